@@ -1,0 +1,239 @@
+#include "Application.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <stdexcept>
+
+namespace Velmora::Kit {
+namespace {
+Application* current = nullptr;
+
+void collectShown(Page* page, QList<Page*>& out)
+{
+    if (!page)
+        return;
+    out << page;
+    for (Page* child : Application::VisibleChildrenOf(page))
+        collectShown(child, out);
+}
+} // namespace
+
+Application::Application(QObject* parent) : QObject(parent)
+{
+    current = this;
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+            if (s == Qt::ApplicationActive)
+                SendResume();
+            else if (s == Qt::ApplicationSuspended || s == Qt::ApplicationHidden || s == Qt::ApplicationInactive)
+                SendSleep();
+        });
+        connect(gui, &QGuiApplication::paletteChanged, this, &Application::RequestedThemeChanged);
+    }
+    if (auto* core = QCoreApplication::instance())
+        connect(core, &QCoreApplication::aboutToQuit, this, &Application::saveQuietly);
+}
+
+Application::~Application()
+{
+    if (current == this)
+        current = nullptr;
+}
+
+Application* Application::Current() { return current; }
+
+void Application::SetMainPage(Page* page)
+{
+    if (page == mainPage_)
+        return;
+    if (page) {
+        if (page->IsRetired() || page->ParentPage())
+            throw std::logic_error("MainPage: the page is already used elsewhere");
+        for (const auto& m : modal_)
+            if (m == page)
+                throw std::logic_error("MainPage: the page is on the modal stack");
+    }
+    Page* old = mainPage_;
+    mainPage_ = page;
+    emit MainPageChanged();
+    RefreshAppearance();
+    if (old)
+        old->Retire();
+}
+
+PropertyStore& Application::Properties()
+{
+    if (!properties_)
+        properties_ = std::make_unique<PropertyStore>();
+    return *properties_;
+}
+
+QCoro::Task<> Application::SavePropertiesAsync()
+{
+    Properties().Save();
+    co_return;
+}
+
+ProtectedProperties& Application::Protected()
+{
+    if (!protected_)
+        throw std::logic_error("no credential store: SetStores comes before LoadApplication");
+    return *protected_;
+}
+
+void Application::SetStores(std::unique_ptr<PropertyStore> properties, CredentialStore* credentials)
+{
+    if (properties)
+        properties_ = std::move(properties);
+    if (credentials)
+        protected_ = std::make_unique<ProtectedProperties>(credentials);
+}
+
+QCoro::Task<> Application::Load()
+{
+    if (started_)
+        throw std::logic_error("LoadApplication: the application was already loaded");
+    started_ = true;
+    current = this;
+    if (protected_ && !protected_->IsLoaded())
+        co_await protected_->Load();
+    OnStart();
+    RefreshAppearance();
+}
+
+QList<Page*> Application::ModalStack() const
+{
+    QList<Page*> list;
+    for (const auto& p : modal_)
+        if (p)
+            list << p.data();
+    return list;
+}
+
+QVariantList Application::ModalStackObjects() const
+{
+    QVariantList list;
+    for (Page* p : ModalStack())
+        list << QVariant::fromValue<QObject*>(p);
+    return list;
+}
+
+QCoro::Task<> Application::PushModalAsync(Page* page)
+{
+    if (!page)
+        throw std::logic_error("PushModalAsync: no page given");
+    if (page->IsRetired() || page->ParentPage() || IsInWindow(page))
+        throw std::logic_error("PushModalAsync: the page is already shown");
+    modal_.append(page);
+    emit ModalStackChanged();
+    RefreshAppearance();
+    co_return;
+}
+
+QCoro::Task<Page*> Application::PopModalAsync()
+{
+    if (modal_.isEmpty())
+        throw std::logic_error("PopModalAsync: the modal stack is empty");
+    Page* top = modal_.takeLast();
+    emit ModalStackChanged();
+    RefreshAppearance();
+    if (top)
+        top->Retire();
+    co_return top;
+}
+
+bool Application::IsInWindow(Page* page) const
+{
+    if (page == mainPage_)
+        return true;
+    for (const auto& m : modal_)
+        if (m == page)
+            return true;
+    return false;
+}
+
+void Application::RefreshAppearance()
+{
+    if (!started_)
+        return;
+    // What the window shows: the top modal page, else the main page, with the pages they show.
+    Page* top = nullptr;
+    for (auto it = modal_.crbegin(); it != modal_.crend() && !top; ++it)
+        top = it->data();
+    if (!top)
+        top = mainPage_;
+    QList<Page*> shown;
+    collectShown(top, shown);
+
+    const QList<QPointer<Page>> before = appeared_;
+    appeared_.clear();
+    for (Page* p : shown)
+        appeared_ << p;
+    // Everything that left disappears first, then what came appears, each outermost first.
+    for (const auto& p : before)
+        if (p && !shown.contains(p.data()))
+            p->SendDisappearing();
+    for (Page* p : shown)
+        p->SendAppearing();
+}
+
+void Application::SetUserAppTheme(AppTheme t)
+{
+    userTheme_ = t;
+    emit RequestedThemeChanged();
+}
+
+AppTheme Application::RequestedTheme() const
+{
+    if (userTheme_ != AppTheme::Unspecified)
+        return userTheme_;
+    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    return window.lightness() < 128 ? AppTheme::Dark : AppTheme::Light;
+}
+
+bool Application::SendBackButtonPressed()
+{
+    Page* top = nullptr;
+    if (!modal_.isEmpty())
+        top = modal_.last();
+    Page* target = top ? top : mainPage_.data();
+    if (!target)
+        return false;
+    if (target->SendBackButtonPressed())
+        return true;
+    if (top) {
+        // A modal page that does not handle the key is closed.
+        top->StartHandler([](Application* self) -> QCoro::Task<> { co_await self->PopModalAsync(); }(this));
+        return true;
+    }
+    return false;
+}
+
+void Application::SendSleep()
+{
+    if (!started_ || sleeping_)
+        return;
+    sleeping_ = true;
+    OnSleep();
+    saveQuietly();
+}
+
+void Application::SendResume()
+{
+    if (!started_ || !sleeping_)
+        return;
+    sleeping_ = false;
+    OnResume();
+}
+
+void Application::saveQuietly()
+{
+    try {
+        if (properties_)
+            properties_->Save();
+    } catch (const std::exception& e) {
+        qWarning("settings not saved: %s", e.what());
+    }
+}
+
+} // namespace Velmora::Kit

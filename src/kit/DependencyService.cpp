@@ -1,0 +1,17 @@
+#include "DependencyService.h"
+
+namespace Velmora::Kit {
+
+std::unordered_map<std::type_index, DependencyService::Entry>& DependencyService::entries()
+{
+    static std::unordered_map<std::type_index, Entry> map;
+    return map;
+}
+
+std::mutex& DependencyService::mutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+} // namespace Velmora::Kit

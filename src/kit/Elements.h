@@ -1,0 +1,244 @@
+#pragma once
+#include "Alerts.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+namespace Velmora::Kit {
+
+// Element objects: the named controls that page code touches. Page code sets their properties
+// and handles their events; the page's QML layout binds each visual control to one of them
+// (by objectName, the element's name in the page design).
+
+class View : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool IsVisible READ IsVisible WRITE SetIsVisible NOTIFY IsVisibleChanged)
+    Q_PROPERTY(bool IsEnabled READ IsEnabled WRITE SetIsEnabled NOTIFY IsEnabledChanged)
+    Q_PROPERTY(qreal Opacity READ Opacity WRITE SetOpacity NOTIFY OpacityChanged)
+    Q_PROPERTY(QColor BackgroundColor READ BackgroundColor WRITE SetBackgroundColor NOTIFY BackgroundColorChanged)
+    Q_PROPERTY(QVariantList Margin READ Margin NOTIFY MarginChanged)
+public:
+    explicit View(const QString& name = {}, QObject* parent = nullptr);
+    bool IsVisible() const { return visible_; }
+    void SetIsVisible(bool v);
+    bool IsEnabled() const { return enabled_; }
+    void SetIsEnabled(bool v);
+    qreal Opacity() const { return opacity_; }
+    void SetOpacity(qreal v);
+    QColor BackgroundColor() const { return background_; }
+    void SetBackgroundColor(const QColor& c);
+    QVariantList Margin() const { return margin_; }
+    void SetMargin(qreal left, qreal top, qreal right, qreal bottom);
+
+signals:
+    void IsVisibleChanged();
+    void IsEnabledChanged();
+    void OpacityChanged();
+    void BackgroundColorChanged();
+    void MarginChanged();
+
+private:
+    bool visible_ = true;
+    bool enabled_ = true;
+    qreal opacity_ = 1.0;
+    QColor background_;
+    QVariantList margin_{0, 0, 0, 0};
+};
+
+// StackLayout, Grid, Frame, BoxView: a view whose visibility and colour pages set.
+using Layout = View;
+
+class Label : public View {
+    Q_OBJECT
+    Q_PROPERTY(QString Text READ Text WRITE SetText NOTIFY TextChanged)
+    Q_PROPERTY(QColor TextColor READ TextColor WRITE SetTextColor NOTIFY TextColorChanged)
+    Q_PROPERTY(QString FontSize READ FontSize WRITE SetFontSize NOTIFY FontSizeChanged)
+    Q_PROPERTY(bool IsBold READ IsBold WRITE SetIsBold NOTIFY IsBoldChanged)
+public:
+    using View::View;
+    QString Text() const { return text_; }
+    void SetText(const QString& t);
+    QColor TextColor() const { return textColor_; }
+    void SetTextColor(const QColor& c);
+    // A named size: Micro, Small, Medium, Large, Header, Title, Subtitle, Caption, Default.
+    QString FontSize() const { return fontSize_; }
+    void SetFontSize(const QString& named);
+    bool IsBold() const { return bold_; }
+    void SetIsBold(bool b);
+
+signals:
+    void TextChanged();
+    void TextColorChanged();
+    void FontSizeChanged();
+    void IsBoldChanged();
+
+private:
+    QString text_;
+    QColor textColor_;
+    QString fontSize_ = QStringLiteral("Default");
+    bool bold_ = false;
+};
+
+class Button : public View {
+    Q_OBJECT
+    Q_PROPERTY(QString Text READ Text WRITE SetText NOTIFY TextChanged)
+    Q_PROPERTY(QColor TextColor READ TextColor WRITE SetTextColor NOTIFY TextColorChanged)
+    Q_PROPERTY(QString ImageSource READ ImageSource WRITE SetImageSource NOTIFY ImageSourceChanged)
+public:
+    using View::View;
+    QString Text() const { return text_; }
+    void SetText(const QString& t);
+    QColor TextColor() const { return textColor_; }
+    void SetTextColor(const QColor& c);
+    QString ImageSource() const { return image_; }
+    void SetImageSource(const QString& s);
+    // A click by the user (or a test); ignored while the button is disabled or hidden.
+    Q_INVOKABLE void Click();
+
+signals:
+    void Clicked();
+    void TextChanged();
+    void TextColorChanged();
+    void ImageSourceChanged();
+
+private:
+    QString text_;
+    QColor textColor_;
+    QString image_;
+};
+
+class Entry : public View {
+    Q_OBJECT
+    Q_PROPERTY(QString Text READ Text WRITE SetText NOTIFY TextChanged)
+    Q_PROPERTY(QString Placeholder READ Placeholder WRITE SetPlaceholder NOTIFY PlaceholderChanged)
+    Q_PROPERTY(bool IsPassword READ IsPassword WRITE SetIsPassword NOTIFY IsPasswordChanged)
+    Q_PROPERTY(int MaxLength READ MaxLength WRITE SetMaxLength NOTIFY MaxLengthChanged)
+    Q_PROPERTY(bool IsNumeric READ IsNumeric NOTIFY KeyboardChanged)
+public:
+    using View::View;
+    QString Text() const { return text_; }
+    // Sets the text (cut to MaxLength) and raises TextChanged(old, new) when it differs.
+    void SetText(const QString& t);
+    QString Placeholder() const { return placeholder_; }
+    void SetPlaceholder(const QString& p);
+    bool IsPassword() const { return password_; }
+    void SetIsPassword(bool v);
+    int MaxLength() const { return maxLength_; }
+    void SetMaxLength(int n);
+    Kit::Keyboard Keyboard() const { return keyboard_; }
+    void SetKeyboard(Kit::Keyboard k);
+    bool IsNumeric() const { return keyboard_ == Kit::Keyboard::Numeric; }
+    // The user pressed Enter.
+    Q_INVOKABLE void Complete() { emit Completed(); }
+
+signals:
+    void TextChanged(const QString& oldText, const QString& newText);
+    void Completed();
+    void PlaceholderChanged();
+    void IsPasswordChanged();
+    void MaxLengthChanged();
+    void KeyboardChanged();
+
+private:
+    QString text_;
+    QString placeholder_;
+    bool password_ = false;
+    int maxLength_ = -1;
+    Kit::Keyboard keyboard_ = Kit::Keyboard::Default;
+};
+
+class Switch : public View {
+    Q_OBJECT
+    Q_PROPERTY(bool IsToggled READ IsToggled WRITE SetIsToggled NOTIFY Toggled)
+public:
+    using View::View;
+    bool IsToggled() const { return toggled_; }
+    void SetIsToggled(bool v);
+
+signals:
+    void Toggled(bool value);
+
+private:
+    bool toggled_ = false;
+};
+
+class CheckBox : public View {
+    Q_OBJECT
+    Q_PROPERTY(bool IsChecked READ IsChecked WRITE SetIsChecked NOTIFY CheckedChanged)
+public:
+    using View::View;
+    bool IsChecked() const { return checked_; }
+    void SetIsChecked(bool v);
+
+signals:
+    void CheckedChanged(bool value);
+
+private:
+    bool checked_ = false;
+};
+
+class Image : public View {
+    Q_OBJECT
+    Q_PROPERTY(QString Source READ Source WRITE SetSource NOTIFY SourceChanged)
+public:
+    using View::View;
+    QString Source() const { return source_; }
+    void SetSource(const QString& s);
+
+signals:
+    void SourceChanged();
+
+private:
+    QString source_;
+};
+
+// A list whose rows the layout draws from ItemsSource; a selection (or a cleared selection)
+// raises ItemSelected with the item and its index (null and -1 when cleared).
+class ListView : public View {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList ItemsSource READ ItemsSource NOTIFY ItemsSourceChanged)
+    Q_PROPERTY(QVariant SelectedItem READ SelectedItem NOTIFY SelectedItemChanged)
+    Q_PROPERTY(int SelectedIndex READ SelectedIndex NOTIFY SelectedItemChanged)
+    Q_PROPERTY(int TabIndex READ TabIndex WRITE SetTabIndex NOTIFY TabIndexChanged)
+public:
+    using View::View;
+    QVariantList ItemsSource() const { return items_; }
+    void SetItemsSource(const QVariantList& items); // clears the selection
+    QVariant SelectedItem() const { return selectedIndex_ >= 0 ? items_.value(selectedIndex_) : QVariant(); }
+    int SelectedIndex() const { return selectedIndex_; }
+    int TabIndex() const { return tabIndex_; }
+    void SetTabIndex(int i);
+    // Selects row `index` (out of range: fails with std::out_of_range); -1 clears.
+    Q_INVOKABLE void Select(int index);
+
+signals:
+    void ItemSelected(const QVariant& item, int index);
+    void ItemsSourceChanged();
+    void SelectedItemChanged();
+    void TabIndexChanged();
+
+private:
+    QVariantList items_;
+    int selectedIndex_ = -1;
+    int tabIndex_ = 0;
+};
+
+class BusyIndicator : public View {
+    Q_OBJECT
+    Q_PROPERTY(bool IsBusy READ IsBusy WRITE SetIsBusy NOTIFY IsBusyChanged)
+public:
+    using View::View;
+    bool IsBusy() const { return busy_; }
+    void SetIsBusy(bool v);
+
+signals:
+    void IsBusyChanged();
+
+private:
+    bool busy_ = false;
+};
+
+} // namespace Velmora::Kit

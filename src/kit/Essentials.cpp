@@ -1,0 +1,147 @@
+#include "Essentials.h"
+#include "Timing.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QGuiApplication>
+#include <QNetworkInformation>
+#include <QScreen>
+#include <QTimer>
+
+namespace Velmora::Kit {
+namespace {
+
+NetworkAccess fromReachability(QNetworkInformation::Reachability r)
+{
+    switch (r) {
+    case QNetworkInformation::Reachability::Online: return NetworkAccess::Internet;
+    case QNetworkInformation::Reachability::Site: return NetworkAccess::ConstrainedInternet;
+    case QNetworkInformation::Reachability::Local: return NetworkAccess::Local;
+    case QNetworkInformation::Reachability::Disconnected: return NetworkAccess::None;
+    default: return NetworkAccess::Unknown;
+    }
+}
+
+class NetworkInformationSource : public ConnectivitySource {
+public:
+    explicit NetworkInformationSource(QNetworkInformation* info) : info_(info)
+    {
+        connect(info_, &QNetworkInformation::reachabilityChanged, this, &ConnectivitySource::Changed);
+    }
+    NetworkAccess Access() const override { return fromReachability(info_->reachability()); }
+
+private:
+    QNetworkInformation* info_;
+};
+
+// Without a network-state backend: Internet while the kernel has a default route.
+class RouteSource : public ConnectivitySource {
+public:
+    RouteSource()
+    {
+        last_ = read();
+        timer_.setInterval(Timing::Scaled(std::chrono::seconds(5)));
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            const auto now = read();
+            if (now != last_) {
+                last_ = now;
+                emit Changed();
+            }
+        });
+        timer_.start();
+    }
+    NetworkAccess Access() const override { return read(); }
+
+    static bool hasDefaultRoute()
+    {
+        QFile f(QStringLiteral("/proc/net/route"));
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        f.readLine(); // header
+        while (!f.atEnd()) {
+            const auto cols = f.readLine().simplified().split(' ');
+            // Iface Destination Gateway Flags ...; RTF_UP is 0x1.
+            if (cols.size() > 3 && cols[1] == "00000000" && (cols[3].toUInt(nullptr, 16) & 0x1))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static NetworkAccess read() { return hasDefaultRoute() ? NetworkAccess::Internet : NetworkAccess::None; }
+    QTimer timer_;
+    NetworkAccess last_;
+};
+
+std::function<bool(const QUrl&)> launchHandler;
+
+} // namespace
+
+Connectivity::Connectivity() : QObject(QCoreApplication::instance())
+{
+    std::unique_ptr<ConnectivitySource> source;
+    if (QNetworkInformation::load(QNetworkInformation::Feature::Reachability)) {
+        if (auto* info = QNetworkInformation::instance();
+            info && info->reachability() != QNetworkInformation::Reachability::Unknown)
+            source = std::make_unique<NetworkInformationSource>(info);
+    }
+    if (!source)
+        source = std::make_unique<RouteSource>();
+    install(std::move(source));
+}
+
+Connectivity* Connectivity::Instance()
+{
+    static Connectivity* instance = new Connectivity();
+    return instance;
+}
+
+NetworkAccess Connectivity::NetworkAccess() { return Instance()->source_->Access(); }
+
+void Connectivity::SetSource(std::unique_ptr<ConnectivitySource> source) { Instance()->install(std::move(source)); }
+
+QString Connectivity::SourceName()
+{
+    auto* s = Instance()->source_.get();
+    if (dynamic_cast<NetworkInformationSource*>(s))
+        return QStringLiteral("networkinformation");
+    if (dynamic_cast<RouteSource*>(s))
+        return QStringLiteral("routes");
+    return QStringLiteral("custom");
+}
+
+void Connectivity::install(std::unique_ptr<ConnectivitySource> source)
+{
+    source_ = std::move(source);
+    last_ = source_->Access();
+    connect(source_.get(), &ConnectivitySource::Changed, this, [this] {
+        const auto now = source_->Access();
+        if (now == last_)
+            return;
+        last_ = now;
+        emit ConnectivityChanged(now);
+    });
+}
+
+QCoro::Task<bool> Launcher::OpenAsync(QUrl url)
+{
+    if (launchHandler)
+        co_return launchHandler(url);
+    co_return QDesktopServices::openUrl(url);
+}
+
+void Launcher::SetHandler(std::function<bool(const QUrl&)> handler) { launchHandler = std::move(handler); }
+
+QString AppInfo::VersionString() { return QStringLiteral(VELMORA_VERSION); }
+
+DisplayInfo DeviceDisplay::MainDisplayInfo()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const double dpr = screen->devicePixelRatio();
+    return {screen->size().width() * dpr, screen->size().height() * dpr, dpr};
+}
+
+} // namespace Velmora::Kit
