@@ -1,0 +1,74 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora
+
+// The alert presenter's open dialogs: alerts with one or two buttons, prompts with a field.
+Item {
+    id: layer
+    property var presenter: null
+
+    Repeater {
+        model: layer.presenter ? layer.presenter.Pending : []
+        delegate: Item {
+            id: entry
+            required property var modelData
+            Dialog {
+                id: dialog
+                objectName: "alertDialog"
+                parent: Overlay.overlay
+                anchors.centerIn: parent
+                width: Math.min(440, layer.width - 40)
+                modal: true
+                closePolicy: Popup.CloseOnEscape
+                title: entry.modelData.title
+                visible: true
+                property bool answered: false
+
+                function answer(accepted) {
+                    if (answered)
+                        return
+                    answered = true
+                    layer.presenter.Answer(entry.modelData.id, accepted, field.text)
+                }
+
+                ColumnLayout {
+                    anchors.fill: parent
+                    spacing: 12
+                    Label {
+                        objectName: "alertMessage"
+                        Layout.fillWidth: true
+                        text: entry.modelData.message
+                        wrapMode: Text.Wrap
+                    }
+                    TextField {
+                        id: field
+                        objectName: "promptField"
+                        Layout.fillWidth: true
+                        visible: entry.modelData.isPrompt
+                        placeholderText: entry.modelData.isPrompt ? entry.modelData.placeholder : ""
+                        text: entry.modelData.isPrompt ? entry.modelData.initialValue : ""
+                        maximumLength: entry.modelData.isPrompt && entry.modelData.maxLength >= 0 ? entry.modelData.maxLength : 32767
+                        inputMethodHints: entry.modelData.isPrompt && entry.modelData.numeric ? Qt.ImhDigitsOnly : Qt.ImhNone
+                        onAccepted: dialog.answer(true)
+                    }
+                    RowLayout {
+                        Layout.alignment: Qt.AlignRight
+                        Button {
+                            objectName: "alertAccept"
+                            visible: entry.modelData.accept !== ""
+                            text: entry.modelData.accept
+                            onClicked: dialog.answer(true)
+                        }
+                        Button {
+                            objectName: "alertCancel"
+                            text: entry.modelData.cancel
+                            onClicked: dialog.answer(false)
+                        }
+                    }
+                }
+                onClosed: answer(false)
+            }
+        }
+    }
+}

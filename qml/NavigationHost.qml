@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora
+
+// A navigation page: its bar (menu button on a flyout's detail, back button, title or title
+// view) over the current page of its stack.
+Item {
+    id: host
+    property var page: null
+    property var flyout: null
+    readonly property var current: page ? page.CurrentPage : null
+    readonly property bool barShown: current ? current.HasNavigationBar : false
+    readonly property color barText: page ? Style.pick(page.BarTextColor, Style.color("BarText")) : Style.color("BarText")
+
+    Rectangle {
+        id: bar
+        objectName: "navigationBar"
+        visible: host.barShown
+        height: host.barShown ? Style.barHeight : 0
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        color: host.page ? Style.pick(host.page.BarBackgroundColor, Style.color("DetailBar")) : Style.color("DetailBar")
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 4
+            spacing: 4
+            ToolButton {
+                objectName: "menuButton"
+                visible: host.flyout !== null
+                text: "\u2630"
+                font.pixelSize: Style.fontSize("Large")
+                palette.buttonText: host.barText
+                onClicked: host.flyout.IsPresented = !host.flyout.IsPresented
+            }
+            ToolButton {
+                objectName: "backButton"
+                visible: host.page !== null && host.page.Depth > 1 && host.current !== null && host.current.HasBackButton
+                text: "\u2190"
+                font.pixelSize: Style.fontSize("Large")
+                palette.buttonText: host.barText
+                onClicked: host.page.GoBack()
+            }
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                readonly property var titleView: host.current ? host.current.TitleView : null
+                Text {
+                    objectName: "navigationTitle"
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: parent.titleView ? parent.titleView.Margin[0] + 16 : 8
+                    readonly property var tv: parent.titleView
+                    visible: tv ? tv.IsVisible : true
+                    text: tv ? (tv.Text !== undefined ? tv.Text : "") : (host.current ? host.current.Title : "")
+                    color: tv && tv.TextColor !== undefined ? Style.pick(tv.TextColor, host.barText) : host.barText
+                    font.pixelSize: tv && tv.FontSize !== undefined ? Style.fontSize(tv.FontSize) : Style.fontSize("Medium")
+                    font.bold: tv && tv.IsBold !== undefined ? tv.IsBold : false
+                    elide: Text.ElideRight
+                }
+            }
+        }
+    }
+
+    PageHost {
+        anchors { left: parent.left; right: parent.right; top: bar.bottom; bottom: parent.bottom }
+        page: host.current
+    }
+}

@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora
+
+// The window: the application's main page, the modal pages above it, then the alert dialogs.
+ApplicationWindow {
+    id: window
+    width: 1024
+    height: 720
+    visible: false
+    title: "Velmora"
+    color: Style.color("PageBackground")
+
+    readonly property var app: shell.App
+
+    PageHost {
+        objectName: "mainPageHost"
+        anchors.fill: parent
+        page: window.app ? window.app.MainPage : null
+    }
+
+    Repeater {
+        model: window.app ? window.app.ModalStack : []
+        delegate: Rectangle {
+            required property var modelData
+            anchors.fill: parent
+            color: Style.color("PageBackground")
+            // Clicks must not reach the pages underneath.
+            MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; hoverEnabled: true }
+            PageHost { anchors.fill: parent; page: parent.modelData }
+        }
+    }
+
+    AlertLayer {
+        anchors.fill: parent
+        presenter: shell.Alerts
+    }
+
+    Shortcut {
+        sequence: "Escape"
+        onActivated: shell.BackPressed()
+    }
+}

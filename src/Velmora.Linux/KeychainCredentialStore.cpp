@@ -1,0 +1,114 @@
+#include "KeychainCredentialStore.h"
+
+#include <QCoroSignal>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <qt6keychain/keychain.h>
+
+namespace Velmora::Linux {
+namespace {
+
+using Kit::CredentialError;
+
+CredentialError errorFor(QKeychain::Error code, const QString& operation)
+{
+    // QtKeychain reports a locked keyring or a missing service with generic codes; the bus tells
+    // them apart.
+    switch (KeychainCredentialStore::QueryServiceState()) {
+    case KeychainCredentialStore::ServiceState::Missing:
+        return CredentialError(CredentialError::Code::NoBackend,
+                               operation + QStringLiteral(": no secret service on the session bus"));
+    case KeychainCredentialStore::ServiceState::Locked:
+        return CredentialError(CredentialError::Code::Locked, operation + QStringLiteral(": the keyring is locked"));
+    case KeychainCredentialStore::ServiceState::Unlocked:
+        break;
+    }
+    switch (code) {
+    case QKeychain::AccessDenied:
+    case QKeychain::AccessDeniedByUser:
+        return CredentialError(CredentialError::Code::AccessDenied, operation + QStringLiteral(": access denied"));
+    case QKeychain::NoBackendAvailable:
+        return CredentialError(CredentialError::Code::NoBackend, operation + QStringLiteral(": no keychain backend"));
+    default:
+        return CredentialError(CredentialError::Code::Other,
+                               operation + QStringLiteral(": keychain error %1").arg(static_cast<int>(code)));
+    }
+}
+
+// Runs a job to its end or to the time limit.
+QCoro::Task<bool> finish(QKeychain::Job* job, std::chrono::milliseconds timeout)
+{
+    job->setAutoDelete(false);
+    job->start();
+    const auto done = co_await qCoro(job, &QKeychain::Job::finished, timeout);
+    co_return done.has_value();
+}
+
+} // namespace
+
+KeychainCredentialStore::KeychainCredentialStore(QString service, std::chrono::milliseconds timeout)
+    : service_(std::move(service)), timeout_(timeout)
+{
+}
+
+KeychainCredentialStore::ServiceState KeychainCredentialStore::QueryServiceState()
+{
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return ServiceState::Missing;
+    const QString name = QStringLiteral("org.freedesktop.secrets");
+    if (!bus.interface()->isServiceRegistered(name).value())
+        return ServiceState::Missing;
+    auto msg = QDBusMessage::createMethodCall(name, QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+                                              QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    msg << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+    const QDBusMessage reply = bus.call(msg, QDBus::Block, 3000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return ServiceState::Locked; // no default collection: nothing can be stored yet
+    const bool locked = reply.arguments().first().value<QDBusVariant>().variant().toBool();
+    return locked ? ServiceState::Locked : ServiceState::Unlocked;
+}
+
+QCoro::Task<std::optional<QString>> KeychainCredentialStore::Read(QString key)
+{
+    QKeychain::ReadPasswordJob job(service_);
+    job.setKey(key);
+    const bool done = co_await finish(&job, timeout_);
+    if (!done)
+        throw CredentialError(CredentialError::Code::TimedOut, QStringLiteral("read: the keychain did not answer"));
+    if (job.error() == QKeychain::NoError)
+        co_return job.textData();
+    if (job.error() == QKeychain::EntryNotFound) {
+        // A locked keyring answers "not found" as well.
+        if (QueryServiceState() == ServiceState::Unlocked)
+            co_return std::nullopt;
+    }
+    throw errorFor(job.error(), QStringLiteral("read"));
+}
+
+QCoro::Task<> KeychainCredentialStore::Write(QString key, QString value)
+{
+    QKeychain::WritePasswordJob job(service_);
+    job.setKey(key);
+    job.setTextData(value);
+    const bool done = co_await finish(&job, timeout_);
+    if (!done)
+        throw CredentialError(CredentialError::Code::TimedOut, QStringLiteral("write: the keychain did not answer"));
+    if (job.error() != QKeychain::NoError)
+        throw errorFor(job.error(), QStringLiteral("write"));
+}
+
+QCoro::Task<> KeychainCredentialStore::Remove(QString key)
+{
+    QKeychain::DeletePasswordJob job(service_);
+    job.setKey(key);
+    const bool done = co_await finish(&job, timeout_);
+    if (!done)
+        throw CredentialError(CredentialError::Code::TimedOut, QStringLiteral("remove: the keychain did not answer"));
+    if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
+        throw errorFor(job.error(), QStringLiteral("remove"));
+}
+
+} // namespace Velmora::Linux

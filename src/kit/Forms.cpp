@@ -1,0 +1,136 @@
+#include "Forms.h"
+#include "Application.h"
+#include "CredentialStore.h"
+#include "DependencyService.h"
+
+#include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <stdexcept>
+
+namespace Velmora::Kit {
+namespace {
+bool initialized = false;
+QList<ControlKind> controlKinds;
+QStringList launchArguments;
+Shell* shell = nullptr;
+} // namespace
+
+QString ControlKindName(ControlKind kind)
+{
+    switch (kind) {
+    case ControlKind::BusyIndicator: return QStringLiteral("BusyIndicator");
+    case ControlKind::ComboBox: return QStringLiteral("ComboBox");
+    case ControlKind::TextInputLayout: return QStringLiteral("TextInputLayout");
+    case ControlKind::Chart: return QStringLiteral("Chart");
+    }
+    return {};
+}
+
+Shell::Shell(QObject* parent) : QObject(parent) {}
+
+Application* Shell::App() const { return qobject_cast<Application*>(app_.data()); }
+QObject* Shell::AppObject() const { return app_.data(); }
+
+void Shell::SetApp(Application* app)
+{
+    app_ = app;
+    emit AppChanged();
+}
+
+QStringList Shell::Controls() const
+{
+    QStringList names;
+    for (ControlKind k : controlKinds)
+        names << ControlKindName(k);
+    return names;
+}
+
+bool Shell::BackPressed()
+{
+    auto* app = App();
+    return app && app->SendBackButtonPressed();
+}
+
+void Forms::Init(const QStringList& arguments, const QList<ControlKind>& controls)
+{
+    if (controls.contains(ControlKind::Chart) && !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        throw std::logic_error("Forms.Init: charts need a QApplication");
+    launchArguments = arguments;
+    controlKinds = controls;
+    if (!shell)
+        shell = new Shell(QCoreApplication::instance());
+    AlertPresenter::Install(shell->Alerts());
+    initialized = true;
+}
+
+bool Forms::IsInitialized() { return initialized; }
+QList<ControlKind> Forms::Controls() { return controlKinds; }
+QStringList Forms::LaunchArguments() { return launchArguments; }
+Shell* Forms::CurrentShell() { return shell; }
+
+QCoro::Task<> Forms::LoadApplication(Application* app)
+{
+    if (!initialized)
+        throw std::logic_error("LoadApplication: Forms.Init has not run");
+    if (!app)
+        throw std::logic_error("LoadApplication: no application");
+    try {
+        app->Protected();
+    } catch (const std::logic_error&) {
+        // The head registers the platform's credential store; the application uses it.
+        if (auto* store = DependencyService::Get<CredentialStore>())
+            app->SetStores(nullptr, store);
+    }
+    shell->SetApp(app);
+    co_await app->Load();
+}
+
+void Forms::ResetForTests()
+{
+    initialized = false;
+    controlKinds.clear();
+    launchArguments.clear();
+    if (shell)
+        shell->SetApp(nullptr);
+}
+
+ShellWindow::ShellWindow(QObject* parent) : QObject(parent) {}
+
+ShellWindow::~ShellWindow()
+{
+    if (window_)
+        delete window_.data();
+}
+
+QQuickWindow* ShellWindow::Window()
+{
+    if (window_)
+        return window_;
+    if (!Forms::CurrentShell())
+        throw std::logic_error("ShellWindow: Forms.Init has not run");
+    engine_ = std::make_unique<QQmlApplicationEngine>();
+    engine_->rootContext()->setContextProperty(QStringLiteral("shell"), Forms::CurrentShell());
+    QStringList errors;
+    QObject::connect(engine_.get(), &QQmlApplicationEngine::warnings, this, [&errors](const QList<QQmlError>& list) {
+        for (const auto& e : list)
+            errors << e.toString();
+    });
+    engine_->load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Shell.qml")));
+    const auto roots = engine_->rootObjects();
+    window_ = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
+    if (!window_)
+        throw std::runtime_error("the shell window could not be created: " + errors.join("; ").toStdString());
+    return window_;
+}
+
+void ShellWindow::Activate()
+{
+    QQuickWindow* w = Window();
+    w->show();
+    w->raise();
+    w->requestActivate();
+}
+
+} // namespace Velmora::Kit

@@ -1,0 +1,78 @@
+#pragma once
+#include "Alerts.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+class QQmlApplicationEngine;
+#include <QQuickWindow>
+
+namespace Velmora::Kit {
+
+class Application;
+
+// Controls that page layouts use beyond Qt Quick Controls; each lives in the Velmora.Controls
+// QML module. The head names the ones it initialises.
+enum class ControlKind { BusyIndicator, ComboBox, TextInputLayout, Chart };
+QString ControlKindName(ControlKind kind);
+
+// What the shell's QML sees: the loaded application and the window's alert presenter.
+class Shell : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject* App READ AppObject NOTIFY AppChanged)
+    Q_PROPERTY(QObject* Alerts READ AlertsObject CONSTANT)
+    Q_PROPERTY(QStringList Controls READ Controls CONSTANT)
+public:
+    explicit Shell(QObject* parent = nullptr);
+    Application* App() const;
+    void SetApp(Application* app);
+    QmlAlertPresenter* Alerts() { return &alerts_; }
+    QStringList Controls() const;
+    // Escape and the bar's back button.
+    Q_INVOKABLE bool BackPressed();
+
+signals:
+    void AppChanged();
+
+private:
+    QObject* AppObject() const;
+    QObject* AlertsObject() { return &alerts_; }
+    QPointer<QObject> app_;
+    QmlAlertPresenter alerts_;
+};
+
+// Forms.Init and LoadApplication.
+class Forms {
+public:
+    // Initialises the kit with the control kinds of the head (in its order). Charts need a
+    // QApplication: without one this fails with std::logic_error.
+    static void Init(const QStringList& launchArguments, const QList<ControlKind>& controls);
+    static bool IsInitialized();
+    static QList<ControlKind> Controls();
+    static QStringList LaunchArguments();
+    static Shell* CurrentShell();
+    // Hands the application to the kit: stores, presenter, the shell; then its OnStart.
+    static QCoro::Task<> LoadApplication(Application* app);
+    static void ResetForTests();
+};
+
+// The window that renders the shell (qrc:/qt/qml/Velmora/Shell.qml) for the current shell.
+class ShellWindow : public QObject {
+    Q_OBJECT
+public:
+    explicit ShellWindow(QObject* parent = nullptr);
+    ~ShellWindow() override;
+    // Creates the window on first use (fails with std::runtime_error on a QML error).
+    QQuickWindow* Window();
+    bool IsCreated() const { return window_ != nullptr; }
+    void Activate();
+    QQmlApplicationEngine* Engine() { return engine_.get(); }
+
+private:
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+    QPointer<QQuickWindow> window_;
+};
+
+} // namespace Velmora::Kit

@@ -1,0 +1,149 @@
+// The protected credential store against a real Secret Service (a private gnome-keyring).
+#include "Velmora.Linux/KeychainCredentialStore.h"
+#include "kit/Application.h"
+
+#include <QCoroTask>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Velmora;
+using Kit::CredentialError;
+
+namespace {
+
+void waitUntil(const bool& flag, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!flag && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Runs a task to its end on the event loop; an error comes back as its code.
+template <class T>
+std::pair<std::optional<T>, std::optional<CredentialError::Code>> run(QCoro::Task<T> task)
+{
+    std::optional<T> value;
+    std::optional<CredentialError::Code> error;
+    bool done = false;
+    auto wrapper = [&]() -> QCoro::Task<> {
+        try {
+            value = co_await std::move(task);
+        } catch (const CredentialError& e) {
+            error = e.code();
+        }
+        done = true;
+    };
+    wrapper();
+    waitUntil(done, 15000);
+    if (!done)
+        qFatal("the store did not finish in time");
+    return {value, error};
+}
+
+std::optional<CredentialError::Code> runVoid(QCoro::Task<> task)
+{
+    auto wrap = [](QCoro::Task<> t) -> QCoro::Task<bool> {
+        co_await std::move(t);
+        co_return true;
+    };
+    return run(wrap(std::move(task))).second;
+}
+
+void lockDefaultCollection()
+{
+    auto bus = QDBusConnection::sessionBus();
+    auto msg = QDBusMessage::createMethodCall("org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                              "org.freedesktop.Secret.Service", "Lock");
+    msg << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath("/org/freedesktop/secrets/aliases/default")});
+    const auto reply = bus.call(msg);
+    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+}
+
+} // namespace
+
+
+class KeychainTest : public QObject {
+    Q_OBJECT
+private slots:
+    void roundTrip()
+    {
+        QCOMPARE(Linux::KeychainCredentialStore::QueryServiceState(),
+                 Linux::KeychainCredentialStore::ServiceState::Unlocked);
+        Linux::KeychainCredentialStore store(QStringLiteral("VelmoraTest"));
+        const auto never = run(store.Read("never"));
+        QVERIFY(!never.second);
+        QVERIFY(never.first && !never.first->has_value()); // read fine, nothing stored
+        QVERIFY(!runVoid(store.Write("Tokens.id_token", "eyJ.secret.token")));
+        QCOMPARE(run(store.Read("Tokens.id_token")).first->value(), QString("eyJ.secret.token"));
+        QVERIFY(!runVoid(store.Write("Tokens.id_token", "second")));
+        QCOMPARE(run(store.Read("Tokens.id_token")).first->value(), QString("second"));
+        QVERIFY(!runVoid(store.Remove("Tokens.id_token")));
+        QVERIFY(!run(store.Read("Tokens.id_token")).first->has_value());
+        QVERIFY(!runVoid(store.Remove("Tokens.id_token"))); // removing a missing key succeeds
+        // Another service name does not see the entries of this one.
+        QVERIFY(!runVoid(store.Write("k", "v")));
+        Linux::KeychainCredentialStore other(QStringLiteral("VelmoraOther"));
+        QVERIFY(!run(other.Read("k")).first->has_value());
+    }
+
+    void protectedPropertiesStayOutOfSettings()
+    {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("Velmora.conf");
+        Linux::KeychainCredentialStore store(QStringLiteral("VelmoraTest2"));
+        {
+            Kit::Application app;
+            app.SetStores(std::make_unique<Kit::PropertyStore>(ini), &store);
+            QVERIFY(!runVoid(app.Protected().Load()));
+            app.Properties().Set("LastName", "Office");
+            app.Protected().Set("UserPassword", "Pa55word-visible?");
+            app.Protected().Set("SSID_Home Net", "wifi-passphrase-1");
+            QVERIFY(!runVoid(app.Protected().Flush()));
+            app.Properties().Save();
+        }
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        QVERIFY(text.contains("Office"));
+        QVERIFY(!text.contains("Pa55word"));
+        QVERIFY(!text.contains("wifi-passphrase"));
+        // A new process would find them again in the keyring.
+        Kit::ProtectedProperties again(&store);
+        QVERIFY(!runVoid(again.Load()));
+        QCOMPARE(again.Value("SSID_Home Net"), QString("wifi-passphrase-1"));
+        QCOMPARE(again.Value("UserPassword"), QString("Pa55word-visible?"));
+    }
+
+    void lockedKeyringIsAnError()
+    {
+        Linux::KeychainCredentialStore store(QStringLiteral("VelmoraTest3"));
+        QVERIFY(!runVoid(store.Write("k", "v")));
+        lockDefaultCollection();
+        QCOMPARE(Linux::KeychainCredentialStore::QueryServiceState(),
+                 Linux::KeychainCredentialStore::ServiceState::Locked);
+        const auto [value, readError] = run(store.Read("k"));
+        QCOMPARE(readError, std::optional(CredentialError::Code::Locked));
+        QCOMPARE(runVoid(store.Write("k", "w")), std::optional(CredentialError::Code::Locked));
+        // The protected properties refuse to load rather than start empty.
+        Kit::ProtectedProperties props(&store);
+        QCOMPARE(runVoid(props.Load()), std::optional(CredentialError::Code::Locked));
+        QVERIFY(!props.IsLoaded());
+    }
+
+    void noBackendIsAnError()
+    {
+        QCOMPARE(Linux::KeychainCredentialStore::QueryServiceState(),
+                 Linux::KeychainCredentialStore::ServiceState::Missing);
+        Linux::KeychainCredentialStore store(QStringLiteral("VelmoraTest4"), std::chrono::seconds(5));
+        QCOMPARE(run(store.Read("k")).second, std::optional(CredentialError::Code::NoBackend));
+        QCOMPARE(runVoid(store.Write("k", "v")), std::optional(CredentialError::Code::NoBackend));
+    }
+};
+
+QTEST_GUILESS_MAIN(KeychainTest)
+#include "tst_keychain.moc"
