@@ -1,7 +1,8 @@
 import QtQuick
 import Velmora
 
-// Renders one page of the kit by its kind.
+// Renders one page of the kit by its kind. The hosts are loaded by URL: navigation and flyout
+// hosts contain page hosts themselves.
 Item {
     id: host
     property var page: null
@@ -11,17 +12,13 @@ Item {
 
     Loader {
         anchors.fill: parent
-        active: host.kind === "content"
-        sourceComponent: ContentHost { page: host.page }
-    }
-    Loader {
-        anchors.fill: parent
-        active: host.kind === "navigation"
-        sourceComponent: NavigationHost { page: host.page; flyout: host.flyout }
-    }
-    Loader {
-        anchors.fill: parent
-        active: host.kind === "flyout"
-        sourceComponent: FlyoutHost { page: host.page }
+        source: host.kind === "content" ? "ContentHost.qml"
+              : host.kind === "navigation" ? "NavigationHost.qml"
+              : host.kind === "flyout" ? "FlyoutHost.qml" : ""
+        onLoaded: {
+            item.page = Qt.binding(function() { return host.page })
+            if (host.kind === "navigation")
+                item.flyout = Qt.binding(function() { return host.flyout })
+        }
     }
 }

@@ -18,7 +18,14 @@ View::View(const QString& name, QObject* parent) : QObject(parent) { setObjectNa
 VELMORA_SETTER(View, IsVisible, bool, visible_)
 VELMORA_SETTER(View, IsEnabled, bool, enabled_)
 VELMORA_SETTER(View, Opacity, qreal, opacity_)
-VELMORA_SETTER(View, BackgroundColor, const QColor&, background_)
+void View::SetBackgroundColor(const QColor& c)
+{
+    const QColor next = c.isValid() ? c : QColor(Qt::transparent); // unset: the layout's default
+    if (background_ == next)
+        return;
+    background_ = next;
+    emit BackgroundColorChanged();
+}
 
 void View::SetMargin(qreal left, qreal top, qreal right, qreal bottom)
 {

@@ -44,7 +44,7 @@ private:
     bool visible_ = true;
     bool enabled_ = true;
     qreal opacity_ = 1.0;
-    QColor background_;
+    QColor background_{Qt::transparent};
     QVariantList margin_{0, 0, 0, 0};
 };
 
@@ -77,7 +77,7 @@ signals:
 
 private:
     QString text_;
-    QColor textColor_;
+    QColor textColor_{Qt::transparent};
     QString fontSize_ = QStringLiteral("Default");
     bool bold_ = false;
 };
@@ -106,7 +106,7 @@ signals:
 
 private:
     QString text_;
-    QColor textColor_;
+    QColor textColor_{Qt::transparent};
     QString image_;
 };
 

@@ -127,7 +127,7 @@ void Page::SetBindingContext(QObject* context)
 
 void Page::SetBackgroundColor(const QColor& c)
 {
-    backgroundColor_ = c;
+    backgroundColor_ = c.isValid() ? c : QColor(Qt::transparent); // unset: the layout's default
     emit BackgroundColorChanged();
 }
 
@@ -256,7 +256,7 @@ QVariantList NavigationPage::StackObjects() const
 
 void NavigationPage::SetBarBackgroundColor(const QColor& c)
 {
-    barBackground_ = c;
+    barBackground_ = c.isValid() ? c : QColor(Qt::transparent);
     emit BarBackgroundColorChanged();
 }
 

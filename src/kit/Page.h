@@ -131,7 +131,7 @@ private:
     QString title_;
     QPointer<View> titleView_;
     QPointer<QObject> bindingContext_;
-    QColor backgroundColor_;
+    QColor backgroundColor_{Qt::transparent};
     QString icon_;
     QVariantList padding_{0, 0, 0, 0};
     bool hasNavigationBar_ = true;
@@ -191,7 +191,7 @@ private:
     QObject* CurrentPageObject() const { return CurrentPage(); }
     QVariantList StackObjects() const;
     QList<QPointer<Page>> stack_;
-    QColor barBackground_;
+    QColor barBackground_{Qt::transparent};
     QColor barText_{Qt::white};
 };
 

@@ -1,0 +1,199 @@
+// The shell's QML: every file loads without a warning, and the shell renders navigation pages,
+// flyout pages, modal pages and alerts (screenshots land in the build folder).
+#include "kit/Application.h"
+#include "kit/Elements.h"
+#include "kit/Forms.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
+
+using namespace Velmora;
+
+namespace {
+
+QStringList warnings;
+QtMessageHandler previousHandler = nullptr;
+
+void collect(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        warnings << msg;
+    if (previousHandler)
+        previousHandler(type, ctx, msg);
+}
+
+class TestPage : public Kit::ContentPage {
+    Q_OBJECT
+    Q_PROPERTY(QObject* label READ label CONSTANT)
+public:
+    explicit TestPage(const QString& text)
+    {
+        label_.SetText(text);
+        SetTitle(text);
+    }
+    QUrl Layout() const override { return QUrl(QStringLiteral("qrc:/test/TestLayout.qml")); }
+    QObject* label() { return &label_; }
+
+private:
+    Kit::Label label_;
+};
+
+QQuickItem* findText(QQuickItem* root, const QString& objectName, const QString& text)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == objectName && root->isVisible() && root->property("text").toString() == text)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (auto* found = findText(child, objectName, text))
+            return found;
+    return nullptr;
+}
+
+bool near(QColor a, QColor b) { return qAbs(a.red() - b.red()) < 6 && qAbs(a.green() - b.green()) < 6 && qAbs(a.blue() - b.blue()) < 6; }
+
+} // namespace
+
+class ShellTest : public QObject {
+    Q_OBJECT
+    QStringList singletons;
+private slots:
+    void initTestCase()
+    {
+        previousHandler = qInstallMessageHandler(collect);
+        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+        Kit::Forms::Init({}, {Kit::ControlKind::BusyIndicator, Kit::ControlKind::ComboBox,
+                              Kit::ControlKind::TextInputLayout, Kit::ControlKind::Chart});
+    }
+    void init() { warnings.clear(); }
+    void cleanup() { QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n'))); }
+
+    void everyQmlFileCompiles()
+    {
+        singletons.clear();
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty(QStringLiteral("shell"), Kit::Forms::CurrentShell());
+        int files = 0;
+        QDirIterator it(QStringLiteral(":/qt/qml/Velmora"), {QStringLiteral("*.qml")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            if (file.readAll().contains("pragma Singleton")) {
+                singletons << QFileInfo(path).baseName(); // reached through the module, below
+                continue;
+            }
+            QQmlComponent component(&engine, QUrl(QStringLiteral("qrc") + path));
+            QVERIFY2(component.isReady(), qPrintable(path + ": " + component.errorString()));
+            ++files;
+        }
+        QVERIFY(files >= 8);
+        QVERIFY(singletons.contains("Style")); // used by the shell, checked by its rendering
+    }
+
+    void rendersNavigationFlyoutModalAndAlerts()
+    {
+        QTemporaryDir dir;
+        Kit::MemoryCredentialStore secrets;
+        Kit::Application app;
+        app.SetStores(std::make_unique<Kit::PropertyStore>(dir.filePath("p.conf")), &secrets);
+        bool loaded = false;
+        [&]() -> QCoro::Task<> {
+            co_await Kit::Forms::LoadApplication(&app);
+            loaded = true;
+        }();
+        QTRY_VERIFY(loaded);
+
+        auto* nav = new Kit::NavigationPage(new TestPage(QStringLiteral("First")));
+        nav->SetBarBackgroundColor(QColor(21, 19, 60));
+        app.SetMainPage(nav);
+
+        Kit::ShellWindow shellWindow;
+        QQuickWindow* window = shellWindow.Window();
+        window->resize(800, 600);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(findText(window->contentItem(), "testLabel", "First"));
+
+        nav->PushAsync(new TestPage(QStringLiteral("Second")));
+        QTRY_VERIFY(findText(window->contentItem(), "testLabel", "Second"));
+        QImage shot = window->grabWindow();
+        QVERIFY(shot.save(QStringLiteral(SCREENSHOT_DIR "/navigation.png")));
+        QVERIFY2(near(shot.pixelColor(400, 10), QColor(21, 19, 60)), "the bar has the page's bar colour");
+        QVERIFY(near(shot.pixelColor(400, 300), QColor(0xe0, 0xf0, 0xe0)));
+
+        // Escape goes back through the kit.
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_COMPARE(nav->Depth(), 1);
+        QTRY_VERIFY(findText(window->contentItem(), "testLabel", "First"));
+
+        // A flyout page: menu on the left while presented, detail with its bar.
+        auto* flyout = new Kit::FlyoutPage();
+        auto* menu = new TestPage(QStringLiteral("Menu"));
+        menu->SetBackgroundColor(QColor(67, 66, 93));
+        menu->SetHasNavigationBar(false);
+        flyout->SetFlyout(menu);
+        auto* detail = new Kit::NavigationPage(new TestPage(QStringLiteral("Detail")));
+        flyout->SetDetail(detail);
+        app.SetMainPage(flyout);
+        QTRY_VERIFY(findText(window->contentItem(), "testLabel", "Detail"));
+        // No bar colour of its own: the style's bar colour (the singletons work).
+        window->grabWindow().save(QStringLiteral(SCREENSHOT_DIR "/detail.png"));
+        QTRY_VERIFY2(near(window->grabWindow().pixelColor(400, 10), QColor(0x15, 0x13, 0x3c)),
+                     qPrintable(window->grabWindow().pixelColor(400, 10).name()));
+        flyout->SetIsPresented(true);
+        QTest::qWait(300); // the slide-in animation
+        shot = window->grabWindow();
+        QVERIFY(shot.save(QStringLiteral(SCREENSHOT_DIR "/flyout.png")));
+        QVERIFY(findText(window->contentItem(), "testLabel", "Menu"));
+        QVERIFY2(findText(window->contentItem(), "testLabel", "Menu")->mapToScene(QPointF(0, 0)).x() < 280,
+                 "the menu lies in the left panel");
+        QVERIFY2(shot.pixelColor(700, 300).lightness() < QColor(0xe0, 0xf0, 0xe0).lightness() - 40,
+                 "the detail is dimmed beside the menu");
+        QTest::keyClick(window, Qt::Key_Escape); // closes the flyout first
+        QTRY_VERIFY(!flyout->IsPresented());
+
+        // A modal page above the shell, and an alert above that.
+        auto* modal = new TestPage(QStringLiteral("Modal"));
+        app.PushModalAsync(modal);
+        QTRY_VERIFY(findText(window->contentItem(), "testLabel", "Modal"));
+        std::optional<bool> answer;
+        [&]() -> QCoro::Task<> {
+            answer = co_await modal->DisplayAlert(QStringLiteral("Title"), QStringLiteral("Delete the sensor?"),
+                                                  QStringLiteral("OK"), QStringLiteral("Cancel"));
+        }();
+        auto* presenter = Kit::Forms::CurrentShell()->Alerts();
+        QTRY_COMPARE(presenter->Pending().size(), 1);
+        QTest::qWait(100);
+        shot = window->grabWindow();
+        QVERIFY(shot.save(QStringLiteral(SCREENSHOT_DIR "/alert.png")));
+        const int id = presenter->Pending().first().toMap().value("id").toInt();
+        presenter->Answer(id, true);
+        QTRY_VERIFY(answer.has_value());
+        QVERIFY(*answer);
+        QTRY_COMPARE(presenter->Pending().size(), 0);
+        app.PopModalAsync();
+        QTRY_VERIFY(findText(window->contentItem(), "testLabel", "Detail"));
+        app.SetMainPage(nullptr);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QUICK_BACKEND", "software");
+    QApplication a(argc, argv);
+    ShellTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_shell.moc"
