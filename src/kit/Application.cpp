@@ -95,8 +95,14 @@ QCoro::Task<> Application::Load()
         throw std::logic_error("LoadApplication: the application was already loaded");
     started_ = true;
     current = this;
-    if (protected_ && !protected_->IsLoaded())
-        co_await protected_->Load();
+    if (protected_ && !protected_->IsLoaded()) {
+        try {
+            co_await protected_->Load();
+        } catch (const CredentialError& e) {
+            protectedError_ = e;
+            qWarning("the credential store cannot be read: %s", e.what());
+        }
+    }
     OnStart();
     RefreshAppearance();
 }

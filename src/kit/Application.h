@@ -34,8 +34,10 @@ public:
     // Used by the head before LoadApplication (and by tests): where properties and secrets live.
     void SetStores(std::unique_ptr<PropertyStore> properties, CredentialStore* credentials);
 
-    // LoadApplication: loads the protected properties, then calls OnStart once.
+    // LoadApplication: loads the protected properties, then calls OnStart once. When the
+    // credential store cannot be read, OnStart still runs and ProtectedStoreError tells why.
     QCoro::Task<> Load();
+    std::optional<CredentialError> ProtectedStoreError() const { return protectedError_; }
     bool IsStarted() const { return started_; }
 
     QList<Page*> ModalStack() const;
@@ -78,6 +80,7 @@ private:
     QList<QPointer<Page>> appeared_;
     std::unique_ptr<PropertyStore> properties_;
     std::unique_ptr<ProtectedProperties> protected_;
+    std::optional<CredentialError> protectedError_;
     AppTheme userTheme_ = AppTheme::Unspecified;
     bool started_ = false;
     bool sleeping_ = false;

@@ -129,7 +129,8 @@ void ShellWindow::Activate()
 {
     QQuickWindow* w = Window();
     w->show();
-    w->raise();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        w->raise();
     w->requestActivate();
 }
 

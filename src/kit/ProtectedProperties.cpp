@@ -29,6 +29,8 @@ QCoro::Task<> ProtectedProperties::Load()
         values.insert(it.key(), it.value());
     values_ = std::move(values);
     loaded_ = true;
+    if (dirty_)
+        scheduleWrite();
 }
 
 void ProtectedProperties::Set(const QString& key, const QString& value)
@@ -54,6 +56,9 @@ void ProtectedProperties::Clear()
 void ProtectedProperties::scheduleWrite()
 {
     dirty_ = true;
+    // Until the stored entry has been read, a write would replace it with a partial copy.
+    if (!loaded_)
+        return;
     if (!writing_)
         writeLoop(); // runs until no change is pending
 }

@@ -16,7 +16,8 @@ public:
     explicit ProtectedProperties(CredentialStore* store, QString entryKey = QStringLiteral("protected"),
                                  QObject* parent = nullptr);
 
-    // Reads the entry; fails with CredentialError when the store cannot be used.
+    // Reads the entry; fails with CredentialError when the store cannot be used. Changes made
+    // before a successful load stay in memory and are written once it has succeeded.
     QCoro::Task<> Load();
     bool IsLoaded() const { return loaded_; }
 

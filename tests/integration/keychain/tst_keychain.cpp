@@ -133,6 +133,20 @@ private slots:
         Kit::ProtectedProperties props(&store);
         QCOMPARE(runVoid(props.Load()), std::optional(CredentialError::Code::Locked));
         QVERIFY(!props.IsLoaded());
+        // The application still starts, knows why its secrets are missing, and does not
+        // overwrite the stored entry with a partial copy.
+        struct StartApp : Kit::Application {
+            bool started = false;
+            void OnStart() override { started = true; }
+        } app;
+        QTemporaryDir dir;
+        app.SetStores(std::make_unique<Kit::PropertyStore>(dir.filePath("p.conf")), &store);
+        QVERIFY(!runVoid(app.Load()));
+        QVERIFY(app.started);
+        QVERIFY(app.ProtectedStoreError());
+        QCOMPARE(app.ProtectedStoreError()->code(), CredentialError::Code::Locked);
+        app.Protected().Set("Tokens.id_token", "t");
+        QVERIFY(!runVoid(app.Protected().Flush())); // nothing was written, so nothing failed
     }
 
     void noBackendIsAnError()
