@@ -5,11 +5,11 @@ import Velmora
 
 // The alert presenter's open dialogs: alerts with one or two buttons, prompts with a field.
 Item {
-    id: layer
-    property var presenter: null
+    id: alerts
+    property var presenter: shell.Alerts
 
     Repeater {
-        model: layer.presenter ? layer.presenter.Pending : []
+        model: alerts.presenter ? alerts.presenter.Pending : []
         delegate: Item {
             id: entry
             required property var modelData
@@ -18,7 +18,7 @@ Item {
                 objectName: "alertDialog"
                 parent: Overlay.overlay
                 anchors.centerIn: parent
-                width: Math.min(440, layer.width - 40)
+                width: Math.min(440, alerts.width - 40)
                 modal: true
                 closePolicy: Popup.CloseOnEscape
                 title: entry.modelData.title
@@ -29,7 +29,7 @@ Item {
                     if (answered)
                         return
                     answered = true
-                    layer.presenter.Answer(entry.modelData.id, accepted, field.text)
+                    alerts.presenter.Answer(entry.modelData.id, accepted, field.text)
                 }
 
                 ColumnLayout {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora
 
@@ -25,20 +24,18 @@ Item {
             anchors.fill: parent
             anchors.leftMargin: 4
             spacing: 4
-            ToolButton {
+            BarButton {
                 objectName: "menuButton"
                 visible: host.flyout !== null
                 text: "\u2630"
-                font.pixelSize: Style.fontSize("Large")
-                palette.buttonText: host.barText
+                color: host.barText
                 onClicked: host.flyout.IsPresented = !host.flyout.IsPresented
             }
-            ToolButton {
+            BarButton {
                 objectName: "backButton"
                 visible: host.page !== null && host.page.Depth > 1 && host.current !== null && host.current.HasBackButton
                 text: "\u2190"
-                font.pixelSize: Style.fontSize("Large")
-                palette.buttonText: host.barText
+                color: host.barText
                 onClicked: host.page.GoBack()
             }
             Item {

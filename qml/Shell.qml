@@ -1,9 +1,10 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Window
 import Velmora
 
 // The window: the application's main page, the modal pages above it, then the alert dialogs.
-ApplicationWindow {
+// Plain Qt Quick here keeps the first frame quick; the dialogs' controls load with the first alert.
+Window {
     id: window
     width: 1024
     height: 720
@@ -31,9 +32,10 @@ ApplicationWindow {
         }
     }
 
-    AlertLayer {
+    Loader {
         anchors.fill: parent
-        presenter: shell.Alerts
+        active: shell.Alerts.Pending.length > 0
+        source: "AlertLayer.qml"
     }
 
     Shortcut {

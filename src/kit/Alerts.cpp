@@ -95,6 +95,12 @@ QVariantList QmlAlertPresenter::Pending() const
 
 void QmlAlertPresenter::Answer(int id, bool accepted, const QString& text)
 {
+    // Called from the dialog's own handler: the dialog goes away after that handler returns.
+    QMetaObject::invokeMethod(this, [this, id, accepted, text] { resolve(id, accepted, text); }, Qt::QueuedConnection);
+}
+
+void QmlAlertPresenter::resolve(int id, bool accepted, const QString& text)
+{
     for (int i = 0; i < pending_.size(); ++i) {
         if (pending_[i].id == id) {
             pending_.removeAt(i);

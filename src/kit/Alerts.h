@@ -95,6 +95,7 @@ private:
         PromptRequest prompt;
     };
     QCoro::Task<std::pair<bool, QString>> wait(Item item);
+    void resolve(int id, bool accepted, const QString& text);
     QList<Item> pending_;
     int nextId_ = 1;
 };

@@ -113,11 +113,13 @@ QQuickWindow* ShellWindow::Window()
     engine_ = std::make_unique<QQmlApplicationEngine>();
     engine_->rootContext()->setContextProperty(QStringLiteral("shell"), Forms::CurrentShell());
     QStringList errors;
-    QObject::connect(engine_.get(), &QQmlApplicationEngine::warnings, this, [&errors](const QList<QQmlError>& list) {
-        for (const auto& e : list)
-            errors << e.toString();
-    });
+    const auto collecting = QObject::connect(engine_.get(), &QQmlApplicationEngine::warnings, this,
+                                             [&errors](const QList<QQmlError>& list) {
+                                                 for (const auto& e : list)
+                                                     errors << e.toString();
+                                             });
     engine_->load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Shell.qml")));
+    QObject::disconnect(collecting);
     const auto roots = engine_->rootObjects();
     window_ = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
     if (!window_)

@@ -60,6 +60,24 @@ QQuickItem* findText(QQuickItem* root, const QString& objectName, const QString&
     return nullptr;
 }
 
+QQuickItem* findNamed(QQuickItem* root, const QString& objectName)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == objectName && root->isVisible())
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (auto* found = findNamed(child, objectName))
+            return found;
+    return nullptr;
+}
+
+void clickItem(QQuickWindow* window, QQuickItem* item)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
 bool near(QColor a, QColor b) { return qAbs(a.red() - b.red()) < 6 && qAbs(a.green() - b.green()) < 6 && qAbs(a.blue() - b.blue()) < 6; }
 
 } // namespace
@@ -178,11 +196,35 @@ private slots:
         QTest::qWait(100);
         shot = window->grabWindow();
         QVERIFY(shot.save(QStringLiteral(SCREENSHOT_DIR "/alert.png")));
-        const int id = presenter->Pending().first().toMap().value("id").toInt();
-        presenter->Answer(id, true);
+        QQuickItem* root = window->contentItem(); // the dialogs' overlay lies under it
+        QTRY_VERIFY(findNamed(root, "alertAccept"));
+        clickItem(window, findNamed(root, "alertAccept"));
         QTRY_VERIFY(answer.has_value());
         QVERIFY(*answer);
         QTRY_COMPARE(presenter->Pending().size(), 0);
+
+        // A prompt: what is typed comes back; cancel gives null.
+        std::optional<std::optional<QString>> typed;
+        [&]() -> QCoro::Task<> {
+            typed = co_await modal->DisplayPromptAsync(QStringLiteral("Name"), QStringLiteral("New name"),
+                                                       QStringLiteral("OK"), QStringLiteral("Cancel"),
+                                                       QStringLiteral("name"), 5);
+        }();
+        QTRY_VERIFY(findNamed(root, "promptField"));
+        clickItem(window, findNamed(root, "promptField"));
+        for (char c : QByteArray("Office"))
+            QTest::keyClick(window, c);
+        clickItem(window, findNamed(root, "alertAccept"));
+        QTRY_VERIFY(typed.has_value());
+        QCOMPARE(*typed, std::optional<QString>(QStringLiteral("Offic"))); // the field takes 5
+        typed.reset();
+        [&]() -> QCoro::Task<> {
+            typed = co_await modal->DisplayPromptAsync(QStringLiteral("Name"), QStringLiteral("New name"));
+        }();
+        QTRY_VERIFY(findNamed(root, "alertCancel"));
+        clickItem(window, findNamed(root, "alertCancel"));
+        QTRY_VERIFY(typed.has_value());
+        QVERIFY(!typed->has_value());
         app.PopModalAsync();
         QTRY_VERIFY(findText(window->contentItem(), "testLabel", "Detail"));
         app.SetMainPage(nullptr);
