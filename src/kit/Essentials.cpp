@@ -81,7 +81,9 @@ std::function<bool(const QUrl&)> launchHandler;
 Connectivity::Connectivity() : QObject(QCoreApplication::instance())
 {
     std::unique_ptr<ConnectivitySource> source;
-    if (QNetworkInformation::load(QNetworkInformation::Feature::Reachability)) {
+    // NetworkManager's view when it runs; GLib's monitor misses route changes in containers,
+    // so without NetworkManager the kernel's routes decide.
+    if (QNetworkInformation::load(QStringLiteral("networkmanager"))) {
         if (auto* info = QNetworkInformation::instance();
             info && info->reachability() != QNetworkInformation::Reachability::Unknown)
             source = std::make_unique<NetworkInformationSource>(info);
