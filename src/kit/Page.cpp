@@ -331,14 +331,24 @@ void NavigationPage::GoBack()
 
 FlyoutPage::FlyoutPage(QObject* parent) : Page(parent) {}
 
+bool FlyoutPage::replace(QPointer<Page>& slot, Page* page, const char* operation)
+{
+    if (page == slot)
+        return false;
+    requireFree(page, operation);
+    Page* old = slot;
+    page->SetParentPage(this);
+    slot = page;
+    if (old)
+        old->SetParentPage(nullptr); // leaves the window with the refresh below
+    return true;
+}
+
 void FlyoutPage::SetFlyout(Page* page)
 {
-    if (page == flyout_)
-        return;
-    requireFree(page, "Flyout");
     Page* old = flyout_;
-    page->SetParentPage(this);
-    flyout_ = page;
+    if (!replace(flyout_, page, "Flyout"))
+        return;
     emit FlyoutChanged();
     refresh();
     if (old)
@@ -347,12 +357,9 @@ void FlyoutPage::SetFlyout(Page* page)
 
 void FlyoutPage::SetDetail(Page* page)
 {
-    if (page == detail_)
-        return;
-    requireFree(page, "Detail");
     Page* old = detail_;
-    page->SetParentPage(this);
-    detail_ = page;
+    if (!replace(detail_, page, "Detail"))
+        return;
     emit DetailChanged();
     refresh();
     if (old)

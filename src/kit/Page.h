@@ -224,6 +224,7 @@ protected:
     QList<Page*> VisibleChildren() override;
 
 private:
+    bool replace(QPointer<Page>& slot, Page* page, const char* operation);
     QObject* FlyoutObject() const { return flyout_; }
     QObject* DetailObject() const { return detail_; }
     QPointer<Page> flyout_;
