@@ -165,7 +165,8 @@ bool QUELM::UdpInit()
     macIPDict.Clear();
     stopReceive = false;
     // The subnets a reply may come from are fixed before anything is received.
-    receiveNetworks = GetBroadcastNetworks();
+    if (!rcvThread.joinable())
+        receiveNetworks = GetBroadcastNetworks();
     bool ok = true;
     if (udpForSend < 0)
         udpForSend = boundUdpSocket(PORT_UDP_SEND);

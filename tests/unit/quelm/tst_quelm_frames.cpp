@@ -1,6 +1,7 @@
 #include "services/QUELM.h"
 #include "services/Uty.h"
 
+#include <QCoroTask>
 #include <QFile>
 #include <QSslCertificate>
 #include <QtTest>
@@ -8,6 +9,23 @@
 using Velmora::CS::QUELM;
 
 namespace {
+
+// The shape of the cloud's certificate record: plain texts, null when the member was absent.
+struct CertRecord {
+    QString sensorId, certificatePem, privateKey;
+};
+
+QCoro::Task<QString> provisioningError(CertRecord record)
+{
+    try {
+        co_await QUELM::InitializeTovrin2wSensor("001a2b3c4d5e", QHostAddress::LocalHost, record);
+    } catch (const Velmora::CS::ArgumentNullError&) {
+        co_return "missing";
+    } catch (const Velmora::CS::FormatError&) {
+        co_return "format";
+    }
+    co_return "none";
+}
 
 QByteArray hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
 
@@ -196,6 +214,15 @@ private slots:
     {
         QVERIFY_THROWS_EXCEPTION(Velmora::CS::ArgumentNullError, QUELM::TimeUrlSetCmd(QString(), 10));
         QVERIFY_THROWS_EXCEPTION(Velmora::CS::ArgumentNullError, QUELM::SubTopicCmd(QString(), 1));
+    }
+
+    // A certificate record with an absent member fails while the frames are built, before any
+    // connection is tried.
+    void provisioningRecordWithoutMember()
+    {
+        QCOMPARE(QCoro::waitFor(provisioningError({"S1", "AAEC/w==", QString()})), QString("missing"));
+        QCOMPARE(QCoro::waitFor(provisioningError({QString(), "AAEC/w==", "AAEC/w=="})), QString("missing"));
+        QCOMPARE(QCoro::waitFor(provisioningError({"S1", "AAEC/w==", "AAEC/w"})), QString("format"));
     }
 
     void configuredValues()
