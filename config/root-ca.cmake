@@ -1,0 +1,33 @@
+# Merges the broker's root certificate authority into the generated configuration as
+# TLS_STRING_ATS: the DER of the certificate in base64, one line, without the PEM armour.
+# Taken from the system's certificate store at configure time, so the value is never a literal.
+set(VELMORA_ROOT_CA_PEM /usr/share/ca-certificates/mozilla/Amazon_Root_CA_1.crt
+    CACHE FILEPATH "PEM file of the root certificate authority the sensor trusts for the broker")
+
+function(velmora_merge_root_ca json_in json_out)
+  if(NOT EXISTS ${VELMORA_ROOT_CA_PEM})
+    message(FATAL_ERROR "root certificate ${VELMORA_ROOT_CA_PEM} not found (package ca-certificates)")
+  endif()
+  file(STRINGS ${VELMORA_ROOT_CA_PEM} lines)
+  set(body "")
+  set(inside FALSE)
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    if(line STREQUAL "-----BEGIN CERTIFICATE-----")
+      set(inside TRUE)
+    elseif(line STREQUAL "-----END CERTIFICATE-----")
+      break()
+    elseif(inside)
+      string(APPEND body "${line}")
+    endif()
+  endforeach()
+  string(LENGTH "${body}" length)
+  if(NOT body MATCHES "^[A-Za-z0-9+/]+=*$" OR NOT length EQUAL 1116)
+    message(FATAL_ERROR "root certificate ${VELMORA_ROOT_CA_PEM}: expected 1116 base64 characters, got ${length}")
+  endif()
+  file(READ ${json_in} json)
+  string(JSON json SET "${json}" TLS_STRING_ATS "\"${body}\"")
+  file(WRITE ${json_out}.tmp "${json}\n")
+  configure_file(${json_out}.tmp ${json_out} COPYONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VELMORA_ROOT_CA_PEM} ${json_in})
+endfunction()
