@@ -1,6 +1,7 @@
 #include "Json.h"
 
 #include <QLocale>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <charconv>
@@ -562,6 +563,15 @@ void Writer::String(QStringView value)
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+// The device's zone, one per thread (QTimeZone is reentrant, not thread-safe).
+const QTimeZone &LocalZone()
+{
+    thread_local const QTimeZone zone = QTimeZone::systemTimeZone();
+    return zone;
+}
+} // namespace
+
 std::optional<QDateTime> ParseDateTime(QStringView text)
 {
     text = text.trimmed();
@@ -648,12 +658,13 @@ std::optional<QDateTime> ParseDateTime(QStringView text)
         return std::nullopt;
 
     const QTime time(hour, minute, second, msec);
+    const QTimeZone &zone = LocalZone();
     if (!zoned)
-        return QDateTime(date, time, Qt::LocalTime);
+        return QDateTime(date, time, zone);
     constexpr qint64 unixEpochJulianDay = 2440588;
     const qint64 utcMsecs = (date.toJulianDay() - unixEpochJulianDay) * 86400000LL + time.msecsSinceStartOfDay()
         - qint64(offsetSeconds) * 1000;
-    return QDateTime::fromMSecsSinceEpoch(utcMsecs, Qt::LocalTime);
+    return QDateTime::fromMSecsSinceEpoch(utcMsecs, zone);
 }
 
 } // namespace Velmora::ViewModel::Json

@@ -38,7 +38,9 @@ public:
 
 // The parser of date-and-time texts that readings use: ISO 8601 dates with an optional time
 // ('T' or a space between), seconds and fraction optional, '/' also accepted between the date
-// parts. A text with "Z" or an offset is converted to local time; one without is local time.
+// parts. A text with "Z" or an offset is converted to local time; one without is local time. The
+// result is in the device's time zone (Qt::TimeZone): Qt::LocalTime values re-check the zone file
+// on every construction, which would cost more than reading a whole day reply.
 std::optional<QDateTime> ParseDateTime(QStringView text);
 
 // A QObject held by shared pointers: deleted on its own thread, later if the last owner lets go

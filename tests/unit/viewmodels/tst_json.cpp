@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -322,7 +323,7 @@ void JsonTest::nowReplyReading()
     QVERIFY(reply && reply->sensor);
     const SensorData &s = *reply->sensor;
     QCOMPARE(s.datetime(), QStringLiteral("2024-05-01T00:30:00Z"));
-    QCOMPARE(s.Time().timeSpec(), Qt::LocalTime);
+    QCOMPARE(s.Time().timeZone().id(), QByteArray("Europe/Berlin"));
     QCOMPARE(s.Time().date(), QDate(2024, 5, 1));
     QCOMPARE(s.Time().time(), QTime(2, 30));
     QCOMPARE(s.CO2(), 800);

@@ -5,6 +5,7 @@
 #include <QMetaProperty>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 #include <cstdlib>
 #include <ctime>
 
@@ -152,7 +153,7 @@ void SensorDataTest::datetimeSetsTime()
     QSignalSpy changed(&reading, &SensorData::PropertyChanged);
     reading.setDatetime(text);
     QCOMPARE(reading.datetime(), text);
-    QCOMPARE(reading.Time().timeSpec(), Qt::LocalTime);
+    QCOMPARE(reading.Time().timeZone().id(), QTimeZone::systemTimeZoneId());
     QCOMPARE(reading.Time().date(), local.date());
     QCOMPARE(reading.Time().time(), local.time());
     QCOMPARE(reading.Time(), local);
