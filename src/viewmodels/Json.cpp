@@ -14,8 +14,6 @@ JsonError::JsonError(const QString &message) : std::runtime_error(message.toStdS
 
 namespace {
 
-constexpr int End = -1;
-
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 int HexValue(char16_t c)
@@ -369,37 +367,50 @@ QString Reader::ReadString()
     return view.toString();
 }
 
-void Reader::BeginObject()
+void Reader::Open(Kind kind, const char *expected)
 {
+    if (Peek() != kind)
+        WrongType(expected);
     if (++m_depth > MaxDepth)
         Fail(QStringLiteral("nesting deeper than %1 levels").arg(MaxDepth));
     ++m_p;
 }
 
-void Reader::BeginArray()
+void Reader::BeginObject()
 {
-    BeginObject();
+    Open(Kind::Object, "an object");
 }
 
-bool Reader::NextMember(bool first, QStringView &name, QString &buffer)
+void Reader::BeginArray()
 {
-    char16_t c = SkipSpace().unicode();
+    Open(Kind::Array, "an array");
+}
+
+bool Reader::NextItem(bool first, char16_t close)
+{
+    const char16_t c = SkipSpace().unicode();
     if (m_p == m_end)
         Fail(QStringLiteral("unexpected end of the JSON text"));
-    if (c == u'}') {
+    if (c == close) {
         ++m_p;
         --m_depth;
         return false;
     }
     if (!first) {
         if (c != u',')
-            Fail(QStringLiteral("expected ',' or '}'"));
+            Fail(QStringLiteral("expected ',' or '%1'").arg(QChar(close)));
         ++m_p;
-        c = SkipSpace().unicode();
-        if (c == u'}')
+        if (SkipSpace() == close)
             Fail(QStringLiteral("trailing comma"));
     }
-    if (m_p == m_end || c != u'"')
+    return true;
+}
+
+bool Reader::NextMember(bool first, QStringView &name, QString &buffer)
+{
+    if (!NextItem(first, u'}'))
+        return false;
+    if (m_p == m_end || *m_p != u'"')
         Fail(QStringLiteral("expected a member name"));
     m_tokenStart = m_p;
     name = ScanString(buffer);
@@ -411,23 +422,7 @@ bool Reader::NextMember(bool first, QStringView &name, QString &buffer)
 
 bool Reader::NextElement(bool first)
 {
-    char16_t c = SkipSpace().unicode();
-    if (m_p == m_end)
-        Fail(QStringLiteral("unexpected end of the JSON text"));
-    if (c == u']') {
-        ++m_p;
-        --m_depth;
-        return false;
-    }
-    if (!first) {
-        if (c != u',')
-            Fail(QStringLiteral("expected ',' or ']'"));
-        ++m_p;
-        c = SkipSpace().unicode();
-        if (c == u']')
-            Fail(QStringLiteral("trailing comma"));
-    }
-    return true;
+    return NextItem(first, u']');
 }
 
 void Reader::SkipValue()

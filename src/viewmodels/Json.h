@@ -133,7 +133,8 @@ public:
     void SkipValue();
     void Finish();                // only white space may follow the top-level value
 
-    // Objects and arrays: Begin consumes the bracket; Next returns false at the closing bracket.
+    // Objects and arrays: Begin checks the kind and consumes the bracket; Next returns false at the
+    // closing bracket.
     void BeginObject();
     bool NextMember(bool first, QStringView &name, QString &buffer);
     void BeginArray();
@@ -152,6 +153,8 @@ private:
         qsizetype index;
     };
     QChar SkipSpace();
+    void Open(Kind kind, const char *expected);
+    bool NextItem(bool first, char16_t close);
     QStringView ScanString(QString &buffer);
     void ScanNumber(bool &integral);
     void ExpectLiteral(const char *word);
@@ -283,6 +286,21 @@ void ReadElement(Reader &r, E &out)
     ReadValue(r, out);
 }
 
+// A JSON array, each element handed to add.
+template <class E, class Add>
+void ReadElements(Reader &r, Add add)
+{
+    r.BeginArray();
+    qsizetype index = 0;
+    for (bool first = true; r.NextElement(first); first = false) {
+        r.PushIndex(index++);
+        E element{};
+        ReadElement(r, element);
+        add(std::move(element));
+        r.Pop();
+    }
+}
+
 template <class T>
 void ReadValue(Reader &r, T &out)
 {
@@ -311,21 +329,10 @@ void ReadValue(Reader &r, T &out)
             out = std::move(inner);
         }
     } else if constexpr (IsList<T>::value) {
-        if (r.Peek() != Reader::Kind::Array)
-            r.WrongType("an array");
-        r.BeginArray();
         T list;
-        for (bool first = true; r.NextElement(first); first = false) {
-            r.PushIndex(list.size());
-            typename IsList<T>::Element element{};
-            ReadElement(r, element);
-            list.append(std::move(element));
-            r.Pop();
-        }
+        ReadElements<typename IsList<T>::Element>(r, [&](auto &&element) { list.append(std::move(element)); });
         out = std::move(list);
     } else if constexpr (IsMap<T>::value) {
-        if (r.Peek() != Reader::Kind::Object)
-            r.WrongType("an object");
         r.BeginObject();
         T map;
         QString buffer;
@@ -339,8 +346,6 @@ void ReadValue(Reader &r, T &out)
         }
         out = std::move(map);
     } else if constexpr (PlainRecord<T>) {
-        if (r.Peek() != Reader::Kind::Object)
-            r.WrongType("an object");
         r.BeginObject();
         ReadMembers(r, out);
     } else if constexpr (IsShared<T>::value) {
@@ -348,25 +353,13 @@ void ReadValue(Reader &r, T &out)
         if (r.ConsumeNull()) {
             out.reset();
         } else if constexpr (ObjectRecord<O>) {
-            if (r.Peek() != Reader::Kind::Object)
-                r.WrongType("an object");
             r.BeginObject();
             auto object = MakeObject<O>();
             ReadMembers(r, *object);
             out = std::move(object);
         } else if constexpr (ObjectCollection<O>) {
-            if (r.Peek() != Reader::Kind::Array)
-                r.WrongType("an array");
-            r.BeginArray();
             auto collection = MakeObject<O>();
-            qsizetype index = 0;
-            for (bool first = true; r.NextElement(first); first = false) {
-                r.PushIndex(index++);
-                typename O::Element element{};
-                ReadElement(r, element);
-                collection->Append(std::move(element));
-                r.Pop();
-            }
+            ReadElements<typename O::Element>(r, [&](auto &&element) { collection->Append(std::move(element)); });
             out = std::move(collection);
         } else {
             static_assert(ObjectRecord<O> || ObjectCollection<O>, "no JSON form for this object type");

@@ -35,38 +35,32 @@ void SensorData::setDatetime(const QString &value)
 
 void SensorData::setTemperature(double value)
 {
-    _temperature = value;
-    Changed(QStringLiteral("Temperature"), &SensorData::TemperatureChanged);
+    Set(_temperature, value, QStringLiteral("Temperature"), &SensorData::TemperatureChanged);
 }
 
 void SensorData::setHumidity(double value)
 {
-    _humidity = value;
-    Changed(QStringLiteral("Humidity"), &SensorData::HumidityChanged);
+    Set(_humidity, value, QStringLiteral("Humidity"), &SensorData::HumidityChanged);
 }
 
 void SensorData::setCO2(int value)
 {
-    _co2 = value;
-    Changed(QStringLiteral("CO2"), &SensorData::CO2Changed);
+    Set(_co2, value, QStringLiteral("CO2"), &SensorData::CO2Changed);
 }
 
 void SensorData::setIsOffline(bool value)
 {
-    _isOffline = value;
-    Changed(QStringLiteral("IsOffline"), &SensorData::IsOfflineChanged);
+    Set(_isOffline, value, QStringLiteral("IsOffline"), &SensorData::IsOfflineChanged);
 }
 
 void SensorData::setDataD(SensorDataCollectionPtr value)
 {
-    _dataD = std::move(value);
-    Changed(QStringLiteral("DataD"), &SensorData::DataDChanged);
+    Set(_dataD, std::move(value), QStringLiteral("DataD"), &SensorData::DataDChanged);
 }
 
 void SensorData::setTrend(const QString &value)
 {
-    _trend = value;
-    Changed(QStringLiteral("trend"), &SensorData::trendChanged);
+    Set(_trend, value, QStringLiteral("trend"), &SensorData::trendChanged);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -80,68 +74,57 @@ QColor SensorDataV2::BackColor() const
 
 void SensorDataV2::setDatetimeStr(const QString &value)
 {
-    _datetimeStr = value;
-    Changed(QStringLiteral("datetimeStr"), &SensorDataV2::datetimeStrChanged);
+    Set(_datetimeStr, value, QStringLiteral("datetimeStr"), &SensorDataV2::datetimeStrChanged);
 }
 
 void SensorDataV2::setEnvAdvisorStr(const QString &value)
 {
-    _envAdvisorStr = value;
-    Changed(QStringLiteral("EnvAdvisorStr"), &SensorDataV2::EnvAdvisorStrChanged);
+    Set(_envAdvisorStr, value, QStringLiteral("EnvAdvisorStr"), &SensorDataV2::EnvAdvisorStrChanged);
 }
 
 void SensorDataV2::setCo2ImageSource(const QString &value)
 {
-    _co2ImageSource = value;
-    Changed(QStringLiteral("Co2ImageSource"), &SensorDataV2::Co2ImageSourceChanged);
+    Set(_co2ImageSource, value, QStringLiteral("Co2ImageSource"), &SensorDataV2::Co2ImageSourceChanged);
 }
 
 void SensorDataV2::setCo2TextColor(const QColor &value)
 {
-    _co2TextColor = value;
-    Changed(QStringLiteral("Co2TextColor"), &SensorDataV2::Co2TextColorChanged);
+    Set(_co2TextColor, value, QStringLiteral("Co2TextColor"), &SensorDataV2::Co2TextColorChanged);
 }
 
 void SensorDataV2::setSensorName(const QString &value)
 {
-    _sensorName = value;
-    Changed(QStringLiteral("SensorName"), &SensorDataV2::SensorNameChanged);
+    Set(_sensorName, value, QStringLiteral("SensorName"), &SensorDataV2::SensorNameChanged);
 }
 
 void SensorDataV2::setFirmwareVersion(const QString &value)
 {
-    _firmwareVersion = value;
-    Changed(QStringLiteral("FirmwareVersion"), &SensorDataV2::FirmwareVersionChanged);
+    Set(_firmwareVersion, value, QStringLiteral("FirmwareVersion"), &SensorDataV2::FirmwareVersionChanged);
 }
 
 void SensorDataV2::setFirmwareVersionTime(int value)
 {
-    _firmwareVersionTime = value;
-    Changed(QStringLiteral("FirmwareVersionTime"), &SensorDataV2::FirmwareVersionTimeChanged);
+    Set(_firmwareVersionTime, value, QStringLiteral("FirmwareVersionTime"), &SensorDataV2::FirmwareVersionTimeChanged);
 }
 
 void SensorDataV2::setDoesNeedfirmwareUpdate(bool value)
 {
-    _doesNeedfirmwareUpdate = value;
-    Changed(QStringLiteral("DoesNeedfirmwareUpdate"), &SensorDataV2::DoesNeedfirmwareUpdateChanged);
+    Set(_doesNeedfirmwareUpdate, value, QStringLiteral("DoesNeedfirmwareUpdate"), &SensorDataV2::DoesNeedfirmwareUpdateChanged);
 }
 
 void SensorDataV2::setIsFirmUp(bool value)
 {
-    _isFirmUp = value;
-    Changed(QStringLiteral("IsFirmUp"), &SensorDataV2::IsFirmUpChanged);
+    Set(_isFirmUp, value, QStringLiteral("IsFirmUp"), &SensorDataV2::IsFirmUpChanged);
 }
 
 void SensorDataV2::setWBGT(const QString &value)
 {
-    _wbgt = value;
-    Changed(QStringLiteral("WBGT"), &SensorDataV2::WBGTChanged);
+    Set(_wbgt, value, QStringLiteral("WBGT"), &SensorDataV2::WBGTChanged);
 }
 
 void SensorDataV2::setWbgtImageSource(const QString &value)
 {
-    _wbgtImageSource = value;
-    Changed(QStringLiteral("WbgtImageSource"), &SensorDataV2::WbgtImageSourceChanged);
+    Set(_wbgtImageSource, value, QStringLiteral("WbgtImageSource"), &SensorDataV2::WbgtImageSourceChanged);
 }
 
 // ---------------------------------------------------------------------------------------------

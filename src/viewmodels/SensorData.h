@@ -83,6 +83,13 @@ signals:
     void trendChanged();
 
 protected:
+    // Stores the value and announces it, also when it did not change.
+    template <class O, class T, class V>
+    void Set(T &field, V &&value, const QString &name, void (O::*signal)())
+    {
+        field = std::forward<V>(value);
+        Changed(name, signal);
+    }
     template <class O>
     void Changed(const QString &name, void (O::*signal)())
     {

@@ -6,9 +6,8 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include "ZoneMain.h"
 #include <QTimeZone>
-#include <cstdlib>
-#include <ctime>
 #include <functional>
 
 using namespace Velmora::ViewModel;
@@ -317,7 +316,7 @@ void JsonTest::japaneseNameReadsBackUnchanged()
 
 void JsonTest::nowReplyReading()
 {
-    // The process runs in Europe/Berlin (see main): 00:30 UTC on 1 May is 02:30 local.
+    // The process runs in Europe/Berlin (see the main at the end): 00:30 UTC on 1 May is 02:30 local.
     auto reply = Json::Read<GetSensorDataNowResponse>(
         uR"({"errorCode":20000,"finishCode":1,"time":"t","sensor":{"datetime":"2024-05-01T00:30:00Z","CO2":800}})");
     QVERIFY(reply && reply->sensor);
@@ -514,14 +513,6 @@ void JsonTest::asyncWriteGivesBody()
     }());
 }
 
-int main(int argc, char **argv)
-{
-    // A zone with daylight saving time, so that conversions to local time show.
-    setenv("TZ", "Europe/Berlin", 1);
-    tzset();
-    QCoreApplication app(argc, argv);
-    JsonTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+VELMORA_TEST_MAIN_IN_ZONE(JsonTest, "Europe/Berlin")
 
 #include "tst_json.moc"

@@ -5,9 +5,8 @@
 #include <QMetaProperty>
 #include <QSignalSpy>
 #include <QTest>
+#include "ZoneMain.h"
 #include <QTimeZone>
-#include <cstdlib>
-#include <ctime>
 
 using namespace Velmora::ViewModel;
 using namespace Velmora::ViewModel::DataClass;
@@ -127,7 +126,7 @@ void SensorDataTest::notifyByName()
 
 void SensorDataTest::datetimeSetsTime_data()
 {
-    // The process runs in Europe/Berlin (see main): +02:00 in May, +01:00 in January.
+    // The process runs in Europe/Berlin (see the main at the end): +02:00 in May, +01:00 in January.
     QTest::addColumn<QString>("text");
     QTest::addColumn<QDateTime>("local");
     const auto local = [](int y, int mo, int d, int h, int mi, int s = 0, int ms = 0) {
@@ -237,13 +236,6 @@ void SensorDataTest::collectionIsObservable()
     QCOMPARE(count.count(), 4);
 }
 
-int main(int argc, char **argv)
-{
-    setenv("TZ", "Europe/Berlin", 1);
-    tzset();
-    QCoreApplication app(argc, argv);
-    SensorDataTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+VELMORA_TEST_MAIN_IN_ZONE(SensorDataTest, "Europe/Berlin")
 
 #include "tst_sensordata.moc"
