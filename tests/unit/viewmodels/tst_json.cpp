@@ -318,7 +318,7 @@ void JsonTest::nowReplyReading()
 {
     // The process runs in Europe/Berlin (see the main at the end): 00:30 UTC on 1 May is 02:30 local.
     auto reply = Json::Read<GetSensorDataNowResponse>(
-        uR"({"errorCode":20000,"finishCode":1,"time":"t","sensor":{"datetime":"2024-05-01T00:30:00Z","CO2":800}})");
+        uR"({"errorCode":20000,"finishCode":1,"time":"t","sensor":{"co2":5,"datetime":"2024-05-01T00:30:00Z","CO2":800,"Co2":6,"temperature":1}})");
     QVERIFY(reply && reply->sensor);
     const SensorData &s = *reply->sensor;
     QCOMPARE(s.datetime(), QStringLiteral("2024-05-01T00:30:00Z"));
