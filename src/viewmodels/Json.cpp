@@ -1,0 +1,665 @@
+#include "Json.h"
+
+#include <QLocale>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace Velmora::ViewModel::Json {
+
+JsonError::JsonError(const QString &message) : std::runtime_error(message.toStdString()) {}
+
+namespace {
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+int HexValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+const char *KindName(Reader::Kind kind)
+{
+    switch (kind) {
+    case Reader::Kind::Null: return "null";
+    case Reader::Kind::True:
+    case Reader::Kind::False: return "a boolean";
+    case Reader::Kind::Number: return "a number";
+    case Reader::Kind::String: return "a string";
+    case Reader::Kind::Object: return "an object";
+    case Reader::Kind::Array: return "an array";
+    }
+    return "a value";
+}
+
+} // namespace
+
+Reader::Reader(QStringView text)
+    : m_begin(text.data()), m_p(text.data()), m_end(text.data() + text.size()), m_tokenStart(m_p)
+{
+}
+
+QChar Reader::SkipSpace()
+{
+    while (m_p < m_end) {
+        const char16_t c = m_p->unicode();
+        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
+            return *m_p;
+        ++m_p;
+    }
+    return QChar(0xFFFF);
+}
+
+Reader::Kind Reader::Peek()
+{
+    const char16_t c = SkipSpace().unicode();
+    m_tokenStart = m_p;
+    if (m_p == m_end) {
+        bool blank = true;
+        for (const QChar *q = m_begin; q < m_end && blank; ++q)
+            blank = q->isSpace();
+        Fail(blank ? QStringLiteral("the JSON text is empty") : QStringLiteral("unexpected end of the JSON text"));
+    }
+    switch (c) {
+    case u'n': return Kind::Null;
+    case u't': return Kind::True;
+    case u'f': return Kind::False;
+    case u'"': return Kind::String;
+    case u'{': return Kind::Object;
+    case u'[': return Kind::Array;
+    default:
+        if (c == u'-' || IsDigit(c))
+            return Kind::Number;
+        if (c == u'<')
+            Fail(QStringLiteral("the text is markup, not JSON"));
+        Fail(QStringLiteral("unexpected character '%1'").arg(QChar(c)));
+    }
+}
+
+void Reader::ExpectLiteral(const char *word)
+{
+    const QChar *start = m_p;
+    for (const char *w = word; *w; ++w, ++m_p) {
+        if (m_p == m_end || m_p->unicode() != char16_t(*w)) {
+            m_p = start;
+            Fail(QStringLiteral("invalid literal"));
+        }
+    }
+}
+
+bool Reader::ConsumeNull()
+{
+    if (Peek() != Kind::Null)
+        return false;
+    ExpectLiteral("null");
+    return true;
+}
+
+bool Reader::ReadBool()
+{
+    switch (Peek()) {
+    case Kind::True: ExpectLiteral("true"); return true;
+    case Kind::False: ExpectLiteral("false"); return false;
+    default: WrongType("true or false");
+    }
+}
+
+void Reader::WrongType(const char *expected)
+{
+    const Kind found = Peek();
+    Fail(QStringLiteral("expected %1, found %2").arg(QLatin1StringView(expected), QLatin1StringView(KindName(found))));
+}
+
+void Reader::ScanNumber(bool &integral)
+{
+    integral = true;
+    const QChar *start = m_p;
+    auto bad = [&](const char *what) {
+        m_p = start;
+        Fail(QLatin1StringView(what));
+    };
+    if (m_p < m_end && *m_p == u'-')
+        ++m_p;
+    if (m_p == m_end || !IsDigit(m_p->unicode()))
+        bad("invalid number");
+    if (*m_p == u'0') {
+        ++m_p;
+        if (m_p < m_end && IsDigit(m_p->unicode()))
+            bad("invalid number (leading zero)");
+    } else {
+        while (m_p < m_end && IsDigit(m_p->unicode()))
+            ++m_p;
+    }
+    if (m_p < m_end && *m_p == u'.') {
+        integral = false;
+        ++m_p;
+        if (m_p == m_end || !IsDigit(m_p->unicode()))
+            bad("invalid number");
+        while (m_p < m_end && IsDigit(m_p->unicode()))
+            ++m_p;
+    }
+    if (m_p < m_end && (*m_p == u'e' || *m_p == u'E')) {
+        integral = false;
+        ++m_p;
+        if (m_p < m_end && (*m_p == u'+' || *m_p == u'-'))
+            ++m_p;
+        if (m_p == m_end || !IsDigit(m_p->unicode()))
+            bad("invalid number");
+        while (m_p < m_end && IsDigit(m_p->unicode()))
+            ++m_p;
+    }
+}
+
+std::int64_t Reader::ReadInt64()
+{
+    if (Peek() != Kind::Number)
+        WrongType("an integer number");
+    const QChar *start = m_p;
+    bool integral = false;
+    ScanNumber(integral);
+    if (!integral) {
+        const QString token(start, m_p - start);
+        m_p = start;
+        Fail(QStringLiteral("%1 is not an integer").arg(token));
+    }
+    const QChar *q = start;
+    const bool negative = *q == u'-';
+    if (negative)
+        ++q;
+    const std::uint64_t limit = negative ? std::uint64_t(std::numeric_limits<std::int64_t>::max()) + 1
+                                         : std::uint64_t(std::numeric_limits<std::int64_t>::max());
+    std::uint64_t value = 0;
+    for (; q < m_p; ++q) {
+        const unsigned digit = q->unicode() - u'0';
+        if (value > (limit - digit) / 10) {
+            const QString token(start, m_p - start);
+            m_p = start;
+            Fail(QStringLiteral("%1 is out of range").arg(token));
+        }
+        value = value * 10 + digit;
+    }
+    return negative ? std::int64_t(0 - value) : std::int64_t(value);
+}
+
+std::int32_t Reader::ReadInt32()
+{
+    const std::int64_t value = ReadInt64();
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+        m_p = m_tokenStart;
+        Fail(QStringLiteral("%1 is out of range for a 32-bit integer").arg(value));
+    }
+    return std::int32_t(value);
+}
+
+double Reader::ReadDouble()
+{
+    if (Peek() != Kind::Number)
+        WrongType("a number");
+    const QChar *start = m_p;
+    bool integral = false;
+    ScanNumber(integral);
+    const qsizetype length = m_p - start;
+    std::string wide;
+    char small[64];
+    char *buffer = small;
+    if (length > qsizetype(sizeof small)) {
+        wide.resize(length);
+        buffer = wide.data();
+    }
+    for (qsizetype i = 0; i < length; ++i)
+        buffer[i] = char(start[i].unicode());
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(buffer, buffer + length, value);
+    if (ec == std::errc::result_out_of_range) {
+        // Too large fails; too small is a zero of its sign.
+        const char *b = buffer + (buffer[0] == '-');
+        const char *e = buffer + length;
+        long magnitude = 0;
+        const char *d = b;
+        while (d < e && *d == '0')
+            ++d;
+        for (; d < e && std::isdigit(static_cast<unsigned char>(*d)); ++d)
+            ++magnitude;
+        if (magnitude == 0 && d < e && *d == '.') {
+            for (++d; d < e && *d == '0'; ++d)
+                --magnitude;
+        }
+        const char *exponent = std::find_if(b, e, [](char c) { return c == 'e' || c == 'E'; });
+        long exp = 0;
+        if (exponent != e) {
+            const char *x = exponent + 1;
+            const bool minus = *x == '-';
+            if (*x == '+' || *x == '-')
+                ++x;
+            for (; x < e && exp < 100000; ++x)
+                exp = exp * 10 + (*x - '0');
+            if (minus)
+                exp = -exp;
+        }
+        if (magnitude + exp > 0) {
+            m_p = start;
+            Fail(QStringLiteral("%1 is out of range").arg(QString(start, length)));
+        }
+        return buffer[0] == '-' ? -0.0 : 0.0;
+    }
+    if (ec != std::errc() || ptr != buffer + length) {
+        m_p = start;
+        Fail(QStringLiteral("invalid number"));
+    }
+    return value;
+}
+
+QStringView Reader::ScanString(QString &buffer)
+{
+    // m_p is at the opening quote.
+    ++m_p;
+    const QChar *segment = m_p;
+    bool escaped = false;
+    auto bad = [&](const QChar *at, const char *what) {
+        m_p = at;
+        Fail(QLatin1StringView(what));
+    };
+    while (m_p < m_end) {
+        const char16_t c = m_p->unicode();
+        if (c == u'"') {
+            QStringView result;
+            if (escaped) {
+                buffer.append(segment, m_p - segment);
+                result = buffer;
+            } else {
+                result = QStringView(segment, m_p - segment);
+            }
+            ++m_p;
+            return result;
+        }
+        if (c < 0x20)
+            bad(m_p, "control character in a string");
+        if (QChar::isHighSurrogate(c)) {
+            if (m_p + 1 == m_end || !QChar::isLowSurrogate(m_p[1].unicode()))
+                bad(m_p, "invalid UTF-16 in a string");
+            m_p += 2;
+            continue;
+        }
+        if (QChar::isLowSurrogate(c))
+            bad(m_p, "invalid UTF-16 in a string");
+        if (c != u'\\') {
+            ++m_p;
+            continue;
+        }
+        if (!escaped) {
+            buffer.clear();
+            escaped = true;
+        }
+        buffer.append(segment, m_p - segment);
+        const QChar *escape = m_p;
+        if (m_p + 1 == m_end)
+            bad(escape, "unterminated string");
+        const char16_t e = m_p[1].unicode();
+        m_p += 2;
+        switch (e) {
+        case u'"': buffer.append(u'"'); break;
+        case u'\\': buffer.append(u'\\'); break;
+        case u'/': buffer.append(u'/'); break;
+        case u'b': buffer.append(u'\b'); break;
+        case u'f': buffer.append(u'\f'); break;
+        case u'n': buffer.append(u'\n'); break;
+        case u'r': buffer.append(u'\r'); break;
+        case u't': buffer.append(u'\t'); break;
+        case u'u': {
+            auto hex4 = [&](const QChar *at) -> int {
+                if (m_end - at < 4)
+                    return -1;
+                int v = 0;
+                for (int i = 0; i < 4; ++i) {
+                    const int h = HexValue(at[i].unicode());
+                    if (h < 0)
+                        return -1;
+                    v = v * 16 + h;
+                }
+                return v;
+            };
+            const int unit = hex4(m_p);
+            if (unit < 0)
+                bad(escape, "invalid \\u escape");
+            m_p += 4;
+            if (QChar::isHighSurrogate(char16_t(unit))) {
+                const int low = (m_end - m_p >= 6 && m_p[0] == u'\\' && m_p[1] == u'u') ? hex4(m_p + 2) : -1;
+                if (low < 0 || !QChar::isLowSurrogate(char16_t(low)))
+                    bad(escape, "invalid UTF-16 in a string");
+                buffer.append(QChar(char16_t(unit)));
+                buffer.append(QChar(char16_t(low)));
+                m_p += 6;
+            } else if (QChar::isLowSurrogate(char16_t(unit))) {
+                bad(escape, "invalid UTF-16 in a string");
+            } else {
+                buffer.append(QChar(char16_t(unit)));
+            }
+            break;
+        }
+        default:
+            bad(escape, "invalid escape in a string");
+        }
+        segment = m_p;
+    }
+    bad(m_tokenStart, "unterminated string");
+    return {};
+}
+
+QString Reader::ReadString()
+{
+    if (Peek() != Kind::String)
+        WrongType("a string");
+    QString buffer;
+    const QStringView view = ScanString(buffer);
+    if (view.data() == buffer.constData() && !buffer.isNull())
+        return buffer;
+    if (view.isEmpty())
+        return QString(0, QChar());
+    return view.toString();
+}
+
+void Reader::Open(Kind kind, const char *expected)
+{
+    if (Peek() != kind)
+        WrongType(expected);
+    if (++m_depth > MaxDepth)
+        Fail(QStringLiteral("nesting deeper than %1 levels").arg(MaxDepth));
+    ++m_p;
+}
+
+void Reader::BeginObject()
+{
+    Open(Kind::Object, "an object");
+}
+
+void Reader::BeginArray()
+{
+    Open(Kind::Array, "an array");
+}
+
+bool Reader::NextItem(bool first, char16_t close)
+{
+    const char16_t c = SkipSpace().unicode();
+    if (m_p == m_end)
+        Fail(QStringLiteral("unexpected end of the JSON text"));
+    if (c == close) {
+        ++m_p;
+        --m_depth;
+        return false;
+    }
+    if (!first) {
+        if (c != u',')
+            Fail(QStringLiteral("expected ',' or '%1'").arg(QChar(close)));
+        ++m_p;
+        if (SkipSpace() == close)
+            Fail(QStringLiteral("trailing comma"));
+    }
+    return true;
+}
+
+bool Reader::NextMember(bool first, QStringView &name, QString &buffer)
+{
+    if (!NextItem(first, u'}'))
+        return false;
+    if (m_p == m_end || *m_p != u'"')
+        Fail(QStringLiteral("expected a member name"));
+    m_tokenStart = m_p;
+    name = ScanString(buffer);
+    if (SkipSpace() != u':')
+        Fail(QStringLiteral("expected ':'"));
+    ++m_p;
+    return true;
+}
+
+bool Reader::NextElement(bool first)
+{
+    return NextItem(first, u']');
+}
+
+void Reader::SkipValue()
+{
+    switch (Peek()) {
+    case Kind::Null: ExpectLiteral("null"); return;
+    case Kind::True: ExpectLiteral("true"); return;
+    case Kind::False: ExpectLiteral("false"); return;
+    case Kind::Number: {
+        bool integral;
+        ScanNumber(integral);
+        return;
+    }
+    case Kind::String: {
+        QString buffer;
+        ScanString(buffer);
+        return;
+    }
+    case Kind::Object: {
+        BeginObject();
+        QString buffer;
+        QStringView name;
+        for (bool first = true; NextMember(first, name, buffer); first = false) {
+            PushName(name);
+            SkipValue();
+            Pop();
+        }
+        return;
+    }
+    case Kind::Array: {
+        BeginArray();
+        qsizetype index = 0;
+        for (bool first = true; NextElement(first); first = false) {
+            PushIndex(index++);
+            SkipValue();
+            Pop();
+        }
+        return;
+    }
+    }
+}
+
+void Reader::Finish()
+{
+    SkipSpace();
+    if (m_p != m_end)
+        Fail(QStringLiteral("unexpected text after the JSON value"));
+}
+
+QString Reader::Path() const
+{
+    QString path = QStringLiteral("$");
+    for (const Segment &s : m_path) {
+        if (s.index >= 0)
+            path += QLatin1Char('[') + QString::number(s.index) + QLatin1Char(']');
+        else
+            path += QLatin1Char('.') + s.name.toString();
+    }
+    return path;
+}
+
+void Reader::Fail(const QString &what) const
+{
+    qsizetype line = 1, column = 1;
+    for (const QChar *q = m_begin; q < m_p && q < m_end; ++q) {
+        if (*q == u'\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    throw JsonError(QStringLiteral("JSON: %1 at %2 (line %3, column %4)").arg(what, Path()).arg(line).arg(column));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void Writer::Double(double value)
+{
+    if (!std::isfinite(value))
+        throw JsonError(QStringLiteral("JSON: %1 cannot be written as a JSON number").arg(value));
+    m_out += QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+void Writer::Name(QLatin1StringView name)
+{
+    m_out += QLatin1Char('"');
+    m_out += name;
+    m_out += QLatin1StringView("\":");
+}
+
+void Writer::String(QStringView value)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    m_out.reserve(m_out.size() + value.size() + 2);
+    m_out += QLatin1Char('"');
+    auto unicodeEscape = [&](char16_t c) {
+        const char e[6] = {'\\', 'u', hex[(c >> 12) & 15], hex[(c >> 8) & 15], hex[(c >> 4) & 15], hex[c & 15]};
+        m_out += QLatin1StringView(e, 6);
+    };
+    const qsizetype n = value.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = value[i].unicode();
+        switch (c) {
+        case u'\\': m_out += QLatin1StringView("\\\\"); continue;
+        case u'\b': m_out += QLatin1StringView("\\b"); continue;
+        case u'\f': m_out += QLatin1StringView("\\f"); continue;
+        case u'\n': m_out += QLatin1StringView("\\n"); continue;
+        case u'\r': m_out += QLatin1StringView("\\r"); continue;
+        case u'\t': m_out += QLatin1StringView("\\t"); continue;
+        case u'"': case u'&': case u'\'': case u'+': case u'<': case u'>': case u'`':
+            unicodeEscape(c);
+            continue;
+        default: break;
+        }
+        if (c >= 0x20 && c < 0x7F) {
+            m_out += QChar(c);
+            continue;
+        }
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 == n || !QChar::isLowSurrogate(value[i + 1].unicode()))
+                throw JsonError(QStringLiteral("JSON: text with a lone surrogate cannot be written"));
+            unicodeEscape(c);
+            unicodeEscape(value[++i].unicode());
+            continue;
+        }
+        if (QChar::isLowSurrogate(c))
+            throw JsonError(QStringLiteral("JSON: text with a lone surrogate cannot be written"));
+        unicodeEscape(c);
+    }
+    m_out += QLatin1Char('"');
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+// The device's zone, one per thread (QTimeZone is reentrant, not thread-safe).
+const QTimeZone &LocalZone()
+{
+    thread_local const QTimeZone zone = QTimeZone::systemTimeZone();
+    return zone;
+}
+} // namespace
+
+std::optional<QDateTime> ParseDateTime(QStringView text)
+{
+    text = text.trimmed();
+    const QChar *p = text.data();
+    const QChar *const e = p + text.size();
+    auto number = [&](int minDigits, int maxDigits, int &value) {
+        int count = 0;
+        value = 0;
+        while (p < e && count < maxDigits && IsDigit(p->unicode())) {
+            value = value * 10 + (p->unicode() - u'0');
+            ++p;
+            ++count;
+        }
+        return count >= minDigits;
+    };
+    auto accept = [&](char16_t c) {
+        if (p < e && *p == c) {
+            ++p;
+            return true;
+        }
+        return false;
+    };
+
+    int year, month, day;
+    if (!number(4, 4, year))
+        return std::nullopt;
+    if (p == e || (*p != u'-' && *p != u'/'))
+        return std::nullopt;
+    const char16_t separator = p->unicode();
+    ++p;
+    if (!number(1, 2, month) || !accept(separator) || !number(1, 2, day))
+        return std::nullopt;
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return std::nullopt;
+
+    int hour = 0, minute = 0, second = 0, msec = 0;
+    if (accept(u'T') || accept(u't') || accept(u' ')) {
+        if (!number(1, 2, hour) || !accept(u':') || !number(2, 2, minute))
+            return std::nullopt;
+        if (accept(u':')) {
+            if (!number(2, 2, second))
+                return std::nullopt;
+            if (accept(u'.') || accept(u',')) {
+                int digits = 0;
+                while (p < e && IsDigit(p->unicode())) {
+                    if (digits < 3)
+                        msec = msec * 10 + (p->unicode() - u'0');
+                    ++digits;
+                    ++p;
+                }
+                if (digits == 0)
+                    return std::nullopt;
+                for (; digits < 3; ++digits)
+                    msec *= 10;
+            }
+        }
+        if (hour > 23 || minute > 59 || second > 59)
+            return std::nullopt;
+    }
+
+    bool zoned = false;
+    int offsetSeconds = 0;
+    if (accept(u'Z') || accept(u'z')) {
+        zoned = true;
+    } else if (p < e && (*p == u'+' || *p == u'-')) {
+        const int sign = *p == u'-' ? -1 : 1;
+        ++p;
+        int oh = 0, om = 0;
+        if (!number(2, 2, oh))
+            return std::nullopt;
+        if (accept(u':')) {
+            if (!number(2, 2, om))
+                return std::nullopt;
+        } else if (p < e && !number(2, 2, om)) {
+            return std::nullopt;
+        }
+        if (oh > 14 || om > 59)
+            return std::nullopt;
+        zoned = true;
+        offsetSeconds = sign * (oh * 3600 + om * 60);
+    }
+    if (p != e)
+        return std::nullopt;
+
+    const QTime time(hour, minute, second, msec);
+    const QTimeZone &zone = LocalZone();
+    if (!zoned)
+        return QDateTime(date, time, zone);
+    constexpr qint64 unixEpochJulianDay = 2440588;
+    const qint64 utcMsecs = (date.toJulianDay() - unixEpochJulianDay) * 86400000LL + time.msecsSinceStartOfDay()
+        - qint64(offsetSeconds) * 1000;
+    return QDateTime::fromMSecsSinceEpoch(utcMsecs, zone);
+}
+
+} // namespace Velmora::ViewModel::Json

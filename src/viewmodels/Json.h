@@ -1,0 +1,497 @@
+#pragma once
+// Strict typed JSON reading and ordered writing of the wire records.
+//
+// Each record describes its members once, in declaration order, with a static Members() that
+// returns a tuple of Json::Field (a data member) and Json::Property (a getter and a setter, for
+// bindable objects). Reading, writing and the hand-over of objects between threads are all
+// driven by that one description; the kind of each member follows from its C++ type:
+//   int / qint64 / double / bool     JSON numbers and literals; null or any other type fails
+//   std::optional<QString>, QString  a JSON string; null is none (nullopt, or a null QString)
+//   QDateTime                        an ISO 8601 string
+//   std::optional<QList<E>>          a JSON array (null is none); elements never null
+//   std::optional<QMap<QString, E>>  a JSON object keyed by text (null is none); values never null
+//   std::optional<R>, R              a nested record (a JSON object)
+//   std::shared_ptr<O>               a bindable QObject record, or a QObject collection of them
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+namespace Velmora::ViewModel::Json {
+
+// Every failure of reading or writing: bad JSON, a member of the wrong type, a value out of range,
+// a setter that refused its value.
+class JsonError : public std::runtime_error {
+public:
+    explicit JsonError(const QString &message);
+    QString Message() const { return QString::fromUtf8(what()); }
+};
+
+// The parser of date-and-time texts that readings use: ISO 8601 dates with an optional time
+// ('T' or a space between), seconds and fraction optional, '/' also accepted between the date
+// parts. A text with "Z" or an offset is converted to local time; one without is local time. The
+// result is in the device's time zone (Qt::TimeZone): Qt::LocalTime values re-check the zone file
+// on every construction, which would cost more than reading a whole day reply.
+std::optional<QDateTime> ParseDateTime(QStringView text);
+
+// A QObject held by shared pointers: deleted on its own thread, later if the last owner lets go
+// of it somewhere else.
+template <class T, class... A>
+std::shared_ptr<T> MakeObject(A &&...args)
+{
+    return std::shared_ptr<T>(new T(std::forward<A>(args)...), [](T *object) {
+        if (object->thread() == QThread::currentThread())
+            delete object;
+        else
+            object->deleteLater();
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Member descriptions
+
+template <class R, class T, std::size_t N>
+struct FieldDesc {
+    const char (&name)[N];
+    T R::*member;
+};
+
+template <class R, class V, class G, class S, std::size_t N>
+struct PropertyDesc {
+    const char (&name)[N];
+    G getter;
+    S setter;
+};
+
+template <class R, class T, std::size_t N>
+constexpr auto Field(const char (&name)[N], T R::*member)
+{
+    return FieldDesc<R, T, N>{name, member};
+}
+
+template <class R, class GR, class SA, std::size_t N>
+constexpr auto Property(const char (&name)[N], GR (R::*getter)() const, void (R::*setter)(SA))
+{
+    using V = std::remove_cvref_t<GR>;
+    return PropertyDesc<R, V, GR (R::*)() const, void (R::*)(SA), N>{name, getter, setter};
+}
+
+template <class T>
+concept Described = requires { T::Members(); };
+
+template <class T>
+concept ObjectRecord = Described<T> && std::is_base_of_v<QObject, T>;
+
+template <class T>
+concept PlainRecord = Described<T> && !std::is_base_of_v<QObject, T>;
+
+// A QObject list of shared elements (observable collections): Element, Append, Items.
+template <class T>
+concept ObjectCollection = std::is_base_of_v<QObject, T> && requires(T &c, const T &cc) {
+    typename T::Element;
+    c.Append(std::declval<typename T::Element>());
+    cc.Items();
+};
+
+template <class T> struct IsOptional : std::false_type {};
+template <class T> struct IsOptional<std::optional<T>> : std::true_type { using Inner = T; };
+template <class T> struct IsList : std::false_type {};
+template <class T> struct IsList<QList<T>> : std::true_type { using Element = T; };
+template <class T> struct IsMap : std::false_type {};
+template <class T> struct IsMap<QMap<QString, T>> : std::true_type { using Element = T; };
+template <class T> struct IsShared : std::false_type {};
+template <class T> struct IsShared<std::shared_ptr<T>> : std::true_type { using Inner = T; };
+
+// ---------------------------------------------------------------------------------------------
+// Reader: a strict JSON tokenizer over UTF-16 text. It accepts only RFC 8259 JSON (no comments,
+// no trailing commas, no leading zeros, no NaN), nests at most 64 containers deep, and reports
+// every failure as a JsonError that names the member path and the line and column.
+
+class Reader {
+public:
+    static constexpr int MaxDepth = 64;
+    enum class Kind { Null, True, False, Number, String, Object, Array };
+
+    explicit Reader(QStringView text);
+
+    Kind Peek();                  // kind of the next value (skips white space); fails on anything else
+    bool ConsumeNull();           // true when the next value is null (and consumes it)
+    bool ReadBool();
+    std::int32_t ReadInt32();
+    std::int64_t ReadInt64();
+    double ReadDouble();
+    QString ReadString();         // non-null QString, also for ""
+    void SkipValue();
+    void Finish();                // only white space may follow the top-level value
+
+    // Objects and arrays: Begin checks the kind and consumes the bracket; Next returns false at the
+    // closing bracket.
+    void BeginObject();
+    bool NextMember(bool first, QStringView &name, QString &buffer);
+    void BeginArray();
+    bool NextElement(bool first);
+
+    void PushName(QStringView name) { m_path.push_back({name, -1}); }
+    void PushIndex(qsizetype index) { m_path.push_back({{}, index}); }
+    void Pop() { m_path.pop_back(); }
+
+    [[noreturn]] void Fail(const QString &what) const;
+    [[noreturn]] void WrongType(const char *expected);
+
+private:
+    struct Segment {
+        QStringView name;
+        qsizetype index;
+    };
+    QChar SkipSpace();
+    void Open(Kind kind, const char *expected);
+    bool NextItem(bool first, char16_t close);
+    QStringView ScanString(QString &buffer);
+    void ScanNumber(bool &integral);
+    void ExpectLiteral(const char *word);
+    QString Path() const;
+
+    const QChar *m_begin;
+    const QChar *m_p;
+    const QChar *m_end;
+    const QChar *m_tokenStart;
+    int m_depth = 0;
+    std::vector<Segment> m_path;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Writer: compact JSON; every character outside printable ASCII, and " & ' + < > `, as \u escapes
+// of UTF-16 code units.
+
+class Writer {
+public:
+    void Null() { m_out += QLatin1StringView("null"); }
+    void Bool(bool value) { m_out += value ? QLatin1StringView("true") : QLatin1StringView("false"); }
+    void Int(std::int64_t value) { m_out += QString::number(value); }
+    void Double(double value);
+    void String(QStringView value);
+    void Raw(char c) { m_out += QLatin1Char(c); }
+    void Name(QLatin1StringView name);
+    QString Take() { return std::move(m_out); }
+
+private:
+    QString m_out;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Per-kind reading, writing and moving between threads.
+
+template <class T> void ReadValue(Reader &r, T &out);
+template <class T> void WriteValue(Writer &w, const T &value);
+template <class T> void MoveValue(const T &value, QThread *thread);
+
+template <class R, class T, std::size_t N>
+bool ReadMember(Reader &r, R &record, const FieldDesc<R, T, N> &d, QStringView name)
+{
+    if (name != QLatin1StringView(d.name, N - 1))
+        return false;
+    r.PushName(name);
+    ReadValue(r, record.*(d.member));
+    r.Pop();
+    return true;
+}
+
+template <class R, class V, class G, class S, std::size_t N>
+bool ReadMember(Reader &r, R &record, const PropertyDesc<R, V, G, S, N> &d, QStringView name)
+{
+    if (name != QLatin1StringView(d.name, N - 1))
+        return false;
+    r.PushName(name);
+    V value{};
+    ReadValue(r, value);
+    try {
+        (record.*(d.setter))(std::move(value));
+    } catch (const JsonError &) {
+        throw;
+    } catch (const std::exception &e) {
+        r.Fail(QString::fromUtf8(e.what()));
+    }
+    r.Pop();
+    return true;
+}
+
+template <class R>
+void ReadMembers(Reader &r, R &record)
+{
+    static constexpr auto members = R::Members();
+    QString buffer;
+    QStringView name;
+    for (bool first = true; r.NextMember(first, name, buffer); first = false) {
+        bool matched = false;
+        std::apply([&](const auto &...m) { ((matched || (matched = ReadMember(r, record, m, name))), ...); }, members);
+        if (!matched) {
+            r.PushName(name);
+            r.SkipValue();
+            r.Pop();
+        }
+    }
+}
+
+template <class R, class T, std::size_t N>
+const T &MemberValue(const R &record, const FieldDesc<R, T, N> &d)
+{
+    return record.*(d.member);
+}
+
+template <class R, class V, class G, class S, std::size_t N>
+V MemberValue(const R &record, const PropertyDesc<R, V, G, S, N> &d)
+{
+    return (record.*(d.getter))();
+}
+
+template <class D>
+QLatin1StringView MemberName(const D &d)
+{
+    return QLatin1StringView(d.name, sizeof(d.name) - 1);
+}
+
+template <class R>
+void WriteMembers(Writer &w, const R &record)
+{
+    static constexpr auto members = R::Members();
+    w.Raw('{');
+    bool first = true;
+    std::apply([&](const auto &...m) {
+        ((first ? void(first = false) : w.Raw(','), w.Name(MemberName(m)), WriteValue(w, MemberValue(record, m))), ...);
+    }, members);
+    w.Raw('}');
+}
+
+template <class R>
+void MoveMembers(const R &record, QThread *thread)
+{
+    static constexpr auto members = R::Members();
+    std::apply([&](const auto &...m) { (MoveValue(MemberValue(record, m), thread), ...); }, members);
+}
+
+template <class E>
+void ReadElement(Reader &r, E &out)
+{
+    if (r.Peek() == Reader::Kind::Null)
+        r.Fail(QStringLiteral("null is not allowed here"));
+    ReadValue(r, out);
+}
+
+// A JSON array, each element handed to add.
+template <class E, class Add>
+void ReadElements(Reader &r, Add add)
+{
+    r.BeginArray();
+    qsizetype index = 0;
+    for (bool first = true; r.NextElement(first); first = false) {
+        r.PushIndex(index++);
+        E element{};
+        ReadElement(r, element);
+        add(std::move(element));
+        r.Pop();
+    }
+}
+
+template <class T>
+void ReadValue(Reader &r, T &out)
+{
+    if constexpr (std::is_same_v<T, bool>) {
+        out = r.ReadBool();
+    } else if constexpr (std::is_same_v<T, std::int32_t>) {
+        out = r.ReadInt32();
+    } else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, qint64>) {
+        out = r.ReadInt64();
+    } else if constexpr (std::is_same_v<T, double>) {
+        out = r.ReadDouble();
+    } else if constexpr (std::is_same_v<T, QString>) {
+        out = r.ConsumeNull() ? QString() : r.ReadString();
+    } else if constexpr (std::is_same_v<T, QDateTime>) {
+        const QString text = r.ReadString();
+        auto parsed = ParseDateTime(text);
+        if (!parsed)
+            r.Fail(QStringLiteral("'%1' is not a date and time").arg(text));
+        out = *parsed;
+    } else if constexpr (IsOptional<T>::value) {
+        if (r.ConsumeNull()) {
+            out.reset();
+        } else {
+            typename IsOptional<T>::Inner inner{};
+            ReadValue(r, inner);
+            out = std::move(inner);
+        }
+    } else if constexpr (IsList<T>::value) {
+        T list;
+        ReadElements<typename IsList<T>::Element>(r, [&](auto &&element) { list.append(std::move(element)); });
+        out = std::move(list);
+    } else if constexpr (IsMap<T>::value) {
+        r.BeginObject();
+        T map;
+        QString buffer;
+        QStringView name;
+        for (bool first = true; r.NextMember(first, name, buffer); first = false) {
+            r.PushName(name);
+            typename IsMap<T>::Element element{};
+            ReadElement(r, element);
+            map.insert(name.toString(), std::move(element));
+            r.Pop();
+        }
+        out = std::move(map);
+    } else if constexpr (PlainRecord<T>) {
+        r.BeginObject();
+        ReadMembers(r, out);
+    } else if constexpr (IsShared<T>::value) {
+        using O = typename IsShared<T>::Inner;
+        if (r.ConsumeNull()) {
+            out.reset();
+        } else if constexpr (ObjectRecord<O>) {
+            r.BeginObject();
+            auto object = MakeObject<O>();
+            ReadMembers(r, *object);
+            out = std::move(object);
+        } else if constexpr (ObjectCollection<O>) {
+            auto collection = MakeObject<O>();
+            ReadElements<typename O::Element>(r, [&](auto &&element) { collection->Append(std::move(element)); });
+            out = std::move(collection);
+        } else {
+            static_assert(ObjectRecord<O> || ObjectCollection<O>, "no JSON form for this object type");
+        }
+    } else {
+        static_assert(std::is_void_v<T> && !std::is_void_v<T>, "no JSON form for this type");
+    }
+}
+
+template <class T>
+void WriteValue(Writer &w, const T &value)
+{
+    if constexpr (std::is_same_v<T, bool>) {
+        w.Bool(value);
+    } else if constexpr (std::is_integral_v<T>) {
+        w.Int(value);
+    } else if constexpr (std::is_same_v<T, double>) {
+        w.Double(value);
+    } else if constexpr (std::is_same_v<T, QString>) {
+        if (value.isNull())
+            w.Null();
+        else
+            w.String(value);
+    } else if constexpr (std::is_same_v<T, QDateTime>) {
+        w.String(value.toString(Qt::ISODateWithMs));
+    } else if constexpr (IsOptional<T>::value) {
+        if (value)
+            WriteValue(w, *value);
+        else
+            w.Null();
+    } else if constexpr (IsList<T>::value) {
+        w.Raw('[');
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            if (i)
+                w.Raw(',');
+            WriteValue(w, value[i]);
+        }
+        w.Raw(']');
+    } else if constexpr (IsMap<T>::value) {
+        w.Raw('{');
+        for (auto it = value.cbegin(); it != value.cend(); ++it) {
+            if (it != value.cbegin())
+                w.Raw(',');
+            w.String(it.key());
+            w.Raw(':');
+            WriteValue(w, it.value());
+        }
+        w.Raw('}');
+    } else if constexpr (PlainRecord<T>) {
+        WriteMembers(w, value);
+    } else if constexpr (IsShared<T>::value) {
+        using O = typename IsShared<T>::Inner;
+        if (!value) {
+            w.Null();
+        } else if constexpr (ObjectRecord<O>) {
+            WriteMembers(w, *value);
+        } else {
+            WriteValue(w, value->Items());
+        }
+    } else {
+        static_assert(std::is_void_v<T> && !std::is_void_v<T>, "no JSON form for this type");
+    }
+}
+
+template <class T>
+void MoveValue(const T &value, QThread *thread)
+{
+    if constexpr (IsOptional<T>::value) {
+        if (value)
+            MoveValue(*value, thread);
+    } else if constexpr (IsList<T>::value || IsMap<T>::value) {
+        for (const auto &element : value)
+            MoveValue(element, thread);
+    } else if constexpr (PlainRecord<T>) {
+        MoveMembers(value, thread);
+    } else if constexpr (IsShared<T>::value) {
+        using O = typename IsShared<T>::Inner;
+        if (!value || value->thread() == thread)
+            return;
+        value->moveToThread(thread);
+        if constexpr (ObjectRecord<O>)
+            MoveMembers(*value, thread);
+        else if constexpr (ObjectCollection<O>)
+            MoveValue(value->Items(), thread);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entry points (synchronous; the Async forms in JsonAsync.h run these on the thread pool).
+
+// Reads one JSON text; the text null gives none. Throws JsonError.
+template <class T>
+std::optional<T> Read(QStringView text)
+{
+    Reader r(text);
+    if (r.ConsumeNull()) {
+        r.Finish();
+        return std::nullopt;
+    }
+    T value{};
+    ReadValue(r, value);
+    r.Finish();
+    return value;
+}
+
+// Writes a record as compact JSON in declaration order; none is written as null. Throws JsonError
+// for text that is not valid UTF-16 and for numbers that JSON cannot hold.
+template <class T>
+QString Write(const T &value)
+{
+    Writer w;
+    WriteValue(w, value);
+    return w.Take();
+}
+
+template <class T>
+QString Write(const std::optional<T> &value)
+{
+    Writer w;
+    if (value)
+        WriteValue(w, *value);
+    else
+        w.Null();
+    return w.Take();
+}
+
+// Gives every QObject reachable from the value to the thread (objects built on a worker are
+// handed to their user's thread before anyone connects to them).
+template <class T>
+void MoveToThread(const T &value, QThread *thread)
+{
+    MoveValue(value, thread);
+}
+
+} // namespace Velmora::ViewModel::Json

@@ -1,0 +1,241 @@
+// The bindable readings: change notices, the datetime setter, BackColor and the observable list.
+#include "viewmodels/DataClass.h"
+
+#include <QCoreApplication>
+#include <QMetaProperty>
+#include <QSignalSpy>
+#include <QTest>
+#include "ZoneMain.h"
+#include <QTimeZone>
+
+using namespace Velmora::ViewModel;
+using namespace Velmora::ViewModel::DataClass;
+
+namespace {
+
+QStringList Names(const QSignalSpy &spy)
+{
+    QStringList names;
+    for (const QList<QVariant> &arguments : spy)
+        names << arguments.at(0).toString();
+    return names;
+}
+
+} // namespace
+
+class SensorDataTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void defaults();
+    void everySetterNotifiesEveryTime_data();
+    void everySetterNotifiesEveryTime();
+    void dataDNotifies();
+    void notifyByName();
+    void datetimeSetsTime_data();
+    void datetimeSetsTime();
+    void datetimeRejects_data();
+    void datetimeRejects();
+    void backColorFollowsIsOffline();
+    void collectionIsObservable();
+};
+
+void SensorDataTest::defaults()
+{
+    SensorDataV2 cell;
+    QVERIFY(cell.IsOffline());
+    QVERIFY(cell.datetime().isNull());
+    QVERIFY(!cell.Time().isValid());
+    QCOMPARE(cell.CO2(), 0);
+    QCOMPARE(cell.Temperature(), 0.0);
+    QVERIFY(!cell.DataD());
+    QVERIFY(cell.trend().isNull());
+    for (const QString &text : {cell.datetimeStr(), cell.EnvAdvisorStr(), cell.Co2ImageSource(), cell.SensorName(),
+                                cell.FirmwareVersion(), cell.WBGT(), cell.WbgtImageSource()})
+        QVERIFY(text.isNull());
+    QCOMPARE(cell.Co2TextColor().rgba(), 0u);
+    QCOMPARE(cell.FirmwareVersionTime(), 0);
+    QVERIFY(!cell.DoesNeedfirmwareUpdate());
+    QVERIFY(!cell.IsFirmUp());
+}
+
+void SensorDataTest::everySetterNotifiesEveryTime_data()
+{
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("datetime") << "datetime" << QVariant(QStringLiteral("2024-05-01T09:30:00"));
+    QTest::newRow("Temperature") << "Temperature" << QVariant(21.5);
+    QTest::newRow("Humidity") << "Humidity" << QVariant(40.0);
+    QTest::newRow("CO2") << "CO2" << QVariant(800);
+    QTest::newRow("IsOffline") << "IsOffline" << QVariant(true);
+    QTest::newRow("trend") << "trend" << QVariant(QStringLiteral("up"));
+    QTest::newRow("datetimeStr") << "datetimeStr" << QVariant(QStringLiteral("09:30"));
+    QTest::newRow("EnvAdvisorStr") << "EnvAdvisorStr" << QVariant(QStringLiteral("ventilate"));
+    QTest::newRow("Co2ImageSource") << "Co2ImageSource" << QVariant(QStringLiteral("face_great.png"));
+    QTest::newRow("Co2TextColor") << "Co2TextColor" << QVariant(QColor(Qt::red));
+    QTest::newRow("SensorName") << "SensorName" << QVariant(QStringLiteral("office"));
+    QTest::newRow("FirmwareVersion") << "FirmwareVersion" << QVariant(QStringLiteral("2.0.3"));
+    QTest::newRow("FirmwareVersionTime") << "FirmwareVersionTime" << QVariant(1714550400);
+    QTest::newRow("DoesNeedfirmwareUpdate") << "DoesNeedfirmwareUpdate" << QVariant(false);
+    QTest::newRow("IsFirmUp") << "IsFirmUp" << QVariant(true);
+    QTest::newRow("WBGT") << "WBGT" << QVariant(QStringLiteral("caution"));
+    QTest::newRow("WbgtImageSource") << "WbgtImageSource" << QVariant(QStringLiteral("wbgt_1.png"));
+}
+
+void SensorDataTest::everySetterNotifiesEveryTime()
+{
+    QFETCH(QString, property);
+    QFETCH(QVariant, value);
+    SensorDataV2 cell;
+    const QMetaObject *meta = cell.metaObject();
+    const QMetaProperty p = meta->property(meta->indexOfProperty(qPrintable(property)));
+    QVERIFY(p.isValid() && p.isWritable() && p.hasNotifySignal());
+    QSignalSpy changed(&cell, &SensorData::PropertyChanged);
+    QSignalSpy own(&cell, p.notifySignal());
+    // The same value twice: no comparison with the old value.
+    QVERIFY(p.write(&cell, value));
+    QVERIFY(p.write(&cell, value));
+    QCOMPARE(Names(changed), QStringList({property, property}));
+    QCOMPARE(own.count(), 2);
+    QCOMPARE(p.read(&cell), value);
+}
+
+void SensorDataTest::dataDNotifies()
+{
+    SensorData reading;
+    QSignalSpy changed(&reading, &SensorData::PropertyChanged);
+    QSignalSpy own(&reading, &SensorData::DataDChanged);
+    auto collection = Json::MakeObject<SensorDataCollection>();
+    reading.setDataD(collection);
+    reading.setDataD(collection);
+    QCOMPARE(Names(changed), QStringList({"DataD", "DataD"}));
+    QCOMPARE(own.count(), 2);
+    QCOMPARE(reading.property("DataD").value<SensorDataCollection *>(), collection.get());
+}
+
+void SensorDataTest::notifyByName()
+{
+    SensorData reading;
+    QSignalSpy changed(&reading, &SensorData::PropertyChanged);
+    QSignalSpy co2(&reading, &SensorData::CO2Changed);
+    reading.NotifyPropertyChanged(QStringLiteral("CO2"));
+    reading.NotifyPropertyChanged(QStringLiteral("Anything"));
+    QCOMPARE(Names(changed), QStringList({"CO2", "Anything"}));
+    QCOMPARE(co2.count(), 1);
+}
+
+void SensorDataTest::datetimeSetsTime_data()
+{
+    // The process runs in Europe/Berlin (see the main at the end): +02:00 in May, +01:00 in January.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("local");
+    const auto local = [](int y, int mo, int d, int h, int mi, int s = 0, int ms = 0) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::LocalTime);
+    };
+    QTest::newRow("UTC") << "2024-05-01T00:30:00Z" << local(2024, 5, 1, 2, 30);
+    QTest::newRow("UTC in winter") << "2024-01-15T23:30:00Z" << local(2024, 1, 16, 0, 30);
+    QTest::newRow("offset") << "2024-05-01T09:30:00+09:00" << local(2024, 5, 1, 2, 30);
+    QTest::newRow("negative offset without colon") << "2024-04-30T19:30:00-0500" << local(2024, 5, 1, 2, 30);
+    QTest::newRow("seven fraction digits") << "2024-05-01T09:30:00.1234567+09:00" << local(2024, 5, 1, 2, 30, 0, 123);
+    QTest::newRow("short fraction") << "2024-05-01T00:30:00.5Z" << local(2024, 5, 1, 2, 30, 0, 500);
+    QTest::newRow("no zone is local") << "2024-05-01T09:30:00" << local(2024, 5, 1, 9, 30);
+    QTest::newRow("space and no seconds") << "2024-05-01 09:30" << local(2024, 5, 1, 9, 30);
+    QTest::newRow("slashes") << "2024/5/1 9:30:15" << local(2024, 5, 1, 9, 30, 15);
+    QTest::newRow("date only") << "2024-05-01" << local(2024, 5, 1, 0, 0);
+}
+
+void SensorDataTest::datetimeSetsTime()
+{
+    QFETCH(QString, text);
+    QFETCH(QDateTime, local);
+    SensorData reading;
+    QSignalSpy changed(&reading, &SensorData::PropertyChanged);
+    reading.setDatetime(text);
+    QCOMPARE(reading.datetime(), text);
+    QCOMPARE(reading.Time().timeZone().id(), QTimeZone::systemTimeZoneId());
+    QCOMPARE(reading.Time().date(), local.date());
+    QCOMPARE(reading.Time().time(), local.time());
+    QCOMPARE(reading.Time(), local);
+    // Time has no notice of its own.
+    QCOMPARE(Names(changed), QStringList({"datetime"}));
+    reading.setTime(QDateTime::currentDateTime());
+    QCOMPARE(changed.count(), 1);
+}
+
+void SensorDataTest::datetimeRejects_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << QString();
+    QTest::newRow("empty") << "";
+    QTest::newRow("words") << "yesterday";
+    QTest::newRow("month 13") << "2024-13-01T00:00:00";
+    QTest::newRow("30 February") << "2024-02-30";
+    QTest::newRow("hour 25") << "2024-05-01T25:00";
+    QTest::newRow("unknown zone letter") << "2024-05-01T09:30:00Q";
+    QTest::newRow("mixed separators") << "2024-05/01";
+    QTest::newRow("trailing text") << "2024-05-01T09:30:00Z now";
+    QTest::newRow("time without minutes") << "2024-05-01T09";
+}
+
+void SensorDataTest::datetimeRejects()
+{
+    QFETCH(QString, text);
+    SensorData reading;
+    reading.setDatetime(QStringLiteral("2024-05-01T09:30:00"));
+    const QDateTime before = reading.Time();
+    QSignalSpy changed(&reading, &SensorData::PropertyChanged);
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, reading.setDatetime(text));
+    // The text is stored before the parse fails; Time keeps its value and nothing is announced.
+    QCOMPARE(reading.datetime(), text);
+    QCOMPARE(reading.datetime().isNull(), text.isNull());
+    QCOMPARE(reading.Time(), before);
+    QCOMPARE(changed.count(), 0);
+}
+
+void SensorDataTest::backColorFollowsIsOffline()
+{
+    SensorDataV2 cell;
+    QCOMPARE(cell.BackColor(), QColor(0xD3, 0xD3, 0xD3));
+    QCOMPARE(cell.BackColor().alpha(), 255);
+    QSignalSpy changed(&cell, &SensorData::PropertyChanged);
+    cell.setIsOffline(false);
+    QCOMPARE(cell.BackColor(), QColor(Qt::white));
+    QCOMPARE(cell.property("BackColor").value<QColor>(), QColor(Qt::white));
+    QCOMPARE(Names(changed), QStringList({"IsOffline"}));
+    cell.setIsOffline(true);
+    QCOMPARE(cell.BackColor(), QColor(0xD3, 0xD3, 0xD3));
+}
+
+void SensorDataTest::collectionIsObservable()
+{
+    SensorDataCollection collection;
+    QSignalSpy inserted(&collection, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(&collection, &QAbstractItemModel::modelReset);
+    QSignalSpy count(&collection, &SensorDataCollection::CountChanged);
+    for (int co2 : {600, 650}) {
+        auto reading = Json::MakeObject<SensorData>();
+        reading->setDatetime(co2 == 600 ? QStringLiteral("2024-05-01T09:00:00") : QStringLiteral("2024-05-01T09:01:00"));
+        reading->setCO2(co2);
+        collection.Append(reading);
+    }
+    QCOMPARE(inserted.count(), 2);
+    QCOMPARE(inserted.at(1).at(1).toInt(), 1);
+    QCOMPARE(collection.rowCount(), 2);
+    QCOMPARE(collection.Last()->CO2(), 650);
+    // What a chart's model mapper reads: time and CO2 columns.
+    QCOMPARE(collection.data(collection.index(1, SensorDataCollection::CO2Column)).toInt(), 650);
+    QCOMPARE(collection.data(collection.index(0, SensorDataCollection::TimeColumn)).toDateTime(),
+             QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::LocalTime));
+    QCOMPARE(collection.data(collection.index(0, 0), SensorDataCollection::CO2Role).toInt(), 600);
+    QCOMPARE(collection.roleNames().value(SensorDataCollection::TimeRole), QByteArray("Time"));
+    collection.RemoveAt(0);
+    QCOMPARE(collection.First()->CO2(), 650);
+    collection.Clear();
+    QCOMPARE(reset.count(), 1);
+    QVERIFY(collection.isEmpty());
+    QCOMPARE(count.count(), 4);
+}
+
+VELMORA_TEST_MAIN_IN_ZONE(SensorDataTest, "Europe/Berlin")
+
+#include "tst_sensordata.moc"
