@@ -160,12 +160,13 @@ private:
         return true;
     }
 
-    // quoted-string = [CFWS] DQUOTE *([FWS] qcontent) [FWS] DQUOTE [CFWS]
-    bool quotedString()
+    // [CFWS] open *([FWS] content) [FWS] close [CFWS], the frame of quoted-string (DQUOTE,
+    // qtext and quoted pairs) and of domain-literal ("[" dtext "]").
+    bool delimited(char16_t open, char16_t close, bool (*isText)(char16_t), bool quotedPairs)
     {
         const qsizetype start = pos_;
         optionalCfws();
-        if (peek() != u'"') {
+        if (peek() != open) {
             pos_ = start;
             return false;
         }
@@ -177,16 +178,16 @@ private:
                 return false;
             }
             const char16_t c = peek();
-            if (c == u'"')
+            if (c == close)
                 break;
-            if (c == u'\\') {
+            if (quotedPairs && c == u'\\') {
                 if (!quotedPair()) {
                     pos_ = start;
                     return false;
                 }
                 continue;
             }
-            if (!isQtext(c)) {
+            if (!isText(c)) {
                 pos_ = start;
                 return false;
             }
@@ -197,35 +198,8 @@ private:
         return true;
     }
 
-    // domain-literal = [CFWS] "[" *([FWS] dtext) [FWS] "]" [CFWS]
-    bool domainLiteral()
-    {
-        const qsizetype start = pos_;
-        optionalCfws();
-        if (peek() != u'[') {
-            pos_ = start;
-            return false;
-        }
-        ++pos_;
-        while (true) {
-            fws();
-            if (pos_ >= s_.size()) {
-                pos_ = start;
-                return false;
-            }
-            const char16_t c = peek();
-            if (c == u']')
-                break;
-            if (!isDtext(c)) {
-                pos_ = start;
-                return false;
-            }
-            ++pos_;
-        }
-        ++pos_;
-        optionalCfws();
-        return true;
-    }
+    bool quotedString() { return delimited(u'"', u'"', isQtext, true); }
+    bool domainLiteral() { return delimited(u'[', u']', isDtext, false); }
 
     bool word() { return atom() || quotedString(); }
 
