@@ -160,7 +160,10 @@ QCoro::Task<> Page::DisplayAlert(QString title, QString message, QString cancel)
     auto* presenter = AlertPresenter::Current();
     if (!presenter)
         throw std::logic_error("DisplayAlert: no alert presenter installed");
-    co_await presenter->ShowAlert({title, message, {}, cancel});
+    // Named, not braced into the call: g++ 12 destroys an aggregate temporary passed to a
+    // coroutine inside co_await twice.
+    AlertRequest request{title, message, {}, cancel};
+    co_await presenter->ShowAlert(std::move(request));
 }
 
 QCoro::Task<bool> Page::DisplayAlert(QString title, QString message, QString accept, QString cancel)
@@ -168,7 +171,9 @@ QCoro::Task<bool> Page::DisplayAlert(QString title, QString message, QString acc
     auto* presenter = AlertPresenter::Current();
     if (!presenter)
         throw std::logic_error("DisplayAlert: no alert presenter installed");
-    co_return co_await presenter->ShowAlert({title, message, accept, cancel});
+    AlertRequest request{title, message, accept, cancel};
+    const bool accepted = co_await presenter->ShowAlert(std::move(request));
+    co_return accepted;
 }
 
 QCoro::Task<std::optional<QString>> Page::DisplayPromptAsync(QString title, QString message, QString accept,
@@ -178,8 +183,9 @@ QCoro::Task<std::optional<QString>> Page::DisplayPromptAsync(QString title, QStr
     auto* presenter = AlertPresenter::Current();
     if (!presenter)
         throw std::logic_error("DisplayPromptAsync: no alert presenter installed");
-    co_return co_await presenter->ShowPrompt(
-        {title, message, accept, cancel, placeholder, maxLength, keyboard, initialValue});
+    PromptRequest request{title, message, accept, cancel, placeholder, maxLength, keyboard, initialValue};
+    std::optional<QString> answer = co_await presenter->ShowPrompt(std::move(request));
+    co_return answer;
 }
 
 void Page::SendAppearing()
