@@ -29,6 +29,14 @@ void requireFree(Page* page, const char* operation)
         throw std::logic_error(std::string(operation) + ": the page is already shown");
 }
 
+// A page cannot be held by itself or by a page it holds.
+void requireNotAncestor(Page* holder, Page* page, const char* operation)
+{
+    for (Page* p = holder; p; p = p->ParentPage())
+        if (p == page)
+            throw std::logic_error(std::string(operation) + ": the page would contain itself");
+}
+
 QCoro::Task<> handlerGuard(QPointer<Page> page, QCoro::Task<> handler, std::function<void()> done)
 {
     try {
@@ -275,6 +283,7 @@ void NavigationPage::SetBarTextColor(const QColor& c)
 QCoro::Task<> NavigationPage::PushAsync(Page* page)
 {
     requireFree(page, "PushAsync");
+    requireNotAncestor(this, page, "PushAsync");
     page->SetParentPage(this);
     stack_.append(page);
     emit StackChanged();
@@ -342,6 +351,7 @@ void FlyoutPage::SetFlyout(Page* page)
     if (page == flyout_)
         return;
     requireFree(page, "Flyout");
+    requireNotAncestor(this, page, "Flyout");
     Page* old = flyout_;
     page->SetParentPage(this);
     flyout_ = page;
@@ -356,6 +366,7 @@ void FlyoutPage::SetDetail(Page* page)
     if (page == detail_)
         return;
     requireFree(page, "Detail");
+    requireNotAncestor(this, page, "Detail");
     Page* old = detail_;
     page->SetParentPage(this);
     detail_ = page;
