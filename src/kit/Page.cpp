@@ -230,8 +230,12 @@ void Page::Retire()
 {
     if (retired_)
         return;
-    retired_ = true;
     parentPage_ = nullptr;
+    // A page with a QObject parent belongs to that owner (the application keeps its shell this
+    // way): it is only taken out, keeps the pages it holds and may be shown again.
+    if (parent())
+        return;
+    retired_ = true;
     for (Page* child : HeldPages())
         if (child)
             child->Retire();
