@@ -54,9 +54,16 @@ void Application::SetMainPage(Page* page)
                 throw std::logic_error("MainPage: the page is on the modal stack");
     }
     Page* old = mainPage_;
+    // The new main page is shown alone: the modal pages above the old one close with it.
+    const QList<Page*> closed = ModalStack();
+    modal_.clear();
     mainPage_ = page;
     emit MainPageChanged();
+    if (!closed.isEmpty())
+        emit ModalStackChanged();
     RefreshAppearance();
+    for (Page* m : closed)
+        m->Retire();
     if (old)
         old->Retire();
 }

@@ -25,7 +25,8 @@ public:
     static Application* Current();
 
     Page* MainPage() const { return mainPage_; }
-    // Replaces what the window shows; the old main page is dropped with its stacks.
+    // Replaces what the window shows; the old main page is dropped with its stacks and the
+    // modal pages are closed.
     void SetMainPage(Page* page);
 
     PropertyStore& Properties();

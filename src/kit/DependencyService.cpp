@@ -8,9 +8,9 @@ std::unordered_map<std::type_index, DependencyService::Entry>& DependencyService
     return map;
 }
 
-std::mutex& DependencyService::mutex()
+std::recursive_mutex& DependencyService::mutex()
 {
-    static std::mutex m;
+    static std::recursive_mutex m;
     return m;
 }
 

@@ -63,7 +63,7 @@ private:
         void* raw = nullptr;
     };
     static std::unordered_map<std::type_index, Entry>& entries();
-    static std::mutex& mutex();
+    static std::recursive_mutex& mutex(); // recursive: a service's constructor may Get another
 };
 
 } // namespace Velmora::Kit

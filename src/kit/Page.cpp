@@ -29,6 +29,14 @@ void requireFree(Page* page, const char* operation)
         throw std::logic_error(std::string(operation) + ": the page is already shown");
 }
 
+// A page cannot be held by itself or by a page it holds.
+void requireNotAncestor(Page* holder, Page* page, const char* operation)
+{
+    for (Page* p = holder; p; p = p->ParentPage())
+        if (p == page)
+            throw std::logic_error(std::string(operation) + ": the page would contain itself");
+}
+
 QCoro::Task<> handlerGuard(QPointer<Page> page, QCoro::Task<> handler, std::function<void()> done)
 {
     try {
@@ -160,7 +168,10 @@ QCoro::Task<> Page::DisplayAlert(QString title, QString message, QString cancel)
     auto* presenter = AlertPresenter::Current();
     if (!presenter)
         throw std::logic_error("DisplayAlert: no alert presenter installed");
-    co_await presenter->ShowAlert({title, message, {}, cancel});
+    // Named, not braced into the call: g++ 12 destroys an aggregate temporary passed to a
+    // coroutine inside co_await twice.
+    AlertRequest request{title, message, {}, cancel};
+    co_await presenter->ShowAlert(std::move(request));
 }
 
 QCoro::Task<bool> Page::DisplayAlert(QString title, QString message, QString accept, QString cancel)
@@ -168,7 +179,9 @@ QCoro::Task<bool> Page::DisplayAlert(QString title, QString message, QString acc
     auto* presenter = AlertPresenter::Current();
     if (!presenter)
         throw std::logic_error("DisplayAlert: no alert presenter installed");
-    co_return co_await presenter->ShowAlert({title, message, accept, cancel});
+    AlertRequest request{title, message, accept, cancel};
+    const bool accepted = co_await presenter->ShowAlert(std::move(request));
+    co_return accepted;
 }
 
 QCoro::Task<std::optional<QString>> Page::DisplayPromptAsync(QString title, QString message, QString accept,
@@ -178,8 +191,9 @@ QCoro::Task<std::optional<QString>> Page::DisplayPromptAsync(QString title, QStr
     auto* presenter = AlertPresenter::Current();
     if (!presenter)
         throw std::logic_error("DisplayPromptAsync: no alert presenter installed");
-    co_return co_await presenter->ShowPrompt(
-        {title, message, accept, cancel, placeholder, maxLength, keyboard, initialValue});
+    PromptRequest request{title, message, accept, cancel, placeholder, maxLength, keyboard, initialValue};
+    std::optional<QString> answer = co_await presenter->ShowPrompt(std::move(request));
+    co_return answer;
 }
 
 void Page::SendAppearing()
@@ -216,8 +230,12 @@ void Page::Retire()
 {
     if (retired_)
         return;
-    retired_ = true;
     parentPage_ = nullptr;
+    // A page with a QObject parent belongs to that owner (the application keeps its shell this
+    // way): it is only taken out, keeps the pages it holds and may be shown again.
+    if (parent())
+        return;
+    retired_ = true;
     for (Page* child : HeldPages())
         if (child)
             child->Retire();
@@ -269,6 +287,7 @@ void NavigationPage::SetBarTextColor(const QColor& c)
 QCoro::Task<> NavigationPage::PushAsync(Page* page)
 {
     requireFree(page, "PushAsync");
+    requireNotAncestor(this, page, "PushAsync");
     page->SetParentPage(this);
     stack_.append(page);
     emit StackChanged();
@@ -336,6 +355,7 @@ bool FlyoutPage::replace(QPointer<Page>& slot, Page* page, const char* operation
     if (page == slot)
         return false;
     requireFree(page, operation);
+    requireNotAncestor(this, page, operation);
     Page* old = slot;
     page->SetParentPage(this);
     slot = page;

@@ -96,7 +96,8 @@ public:
     // until its running handlers have finished; a handler's uncaught error is reported, not lost.
     void StartHandler(QCoro::Task<> handler);
     int RunningHandlers() const { return runningHandlers_; }
-    // Kit internals: the page left every stack; it is deleted once no handler of it runs.
+    // Kit internals: the page left every stack; it is deleted once no handler of it runs. A page
+    // with a QObject parent is owned there: it is only detached and can be shown again.
     void Retire();
     bool IsRetired() const { return retired_; }
 
