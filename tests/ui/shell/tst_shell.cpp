@@ -78,6 +78,20 @@ void clickItem(QQuickWindow* window, QQuickItem* item)
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
 }
 
+// Fire-and-forget coroutines take what they need as parameters: a capturing lambda would be
+// gone before the coroutine resumes.
+QCoro::Task<> loadApp(Kit::Application* app, bool* loaded)
+{
+    co_await Kit::Forms::LoadApplication(app);
+    *loaded = true;
+}
+
+template <class T>
+QCoro::Task<> keep(QCoro::Task<T> task, std::optional<T>* out)
+{
+    *out = co_await std::move(task);
+}
+
 bool near(QColor a, QColor b) { return qAbs(a.red() - b.red()) < 6 && qAbs(a.green() - b.green()) < 6 && qAbs(a.blue() - b.blue()) < 6; }
 
 } // namespace
@@ -127,10 +141,7 @@ private slots:
         Kit::Application app;
         app.SetStores(std::make_unique<Kit::PropertyStore>(dir.filePath("p.conf")), &secrets);
         bool loaded = false;
-        [&]() -> QCoro::Task<> {
-            co_await Kit::Forms::LoadApplication(&app);
-            loaded = true;
-        }();
+        loadApp(&app, &loaded);
         QTRY_VERIFY(loaded);
 
         auto* nav = new Kit::NavigationPage(new TestPage(QStringLiteral("First")));
@@ -187,10 +198,9 @@ private slots:
         app.PushModalAsync(modal);
         QTRY_VERIFY(findText(window->contentItem(), "testLabel", "Modal"));
         std::optional<bool> answer;
-        [&]() -> QCoro::Task<> {
-            answer = co_await modal->DisplayAlert(QStringLiteral("Title"), QStringLiteral("Delete the sensor?"),
-                                                  QStringLiteral("OK"), QStringLiteral("Cancel"));
-        }();
+        keep(modal->DisplayAlert(QStringLiteral("Title"), QStringLiteral("Delete the sensor?"),
+                                 QStringLiteral("OK"), QStringLiteral("Cancel")),
+             &answer);
         auto* presenter = Kit::Forms::CurrentShell()->Alerts();
         QTRY_COMPARE(presenter->Pending().size(), 1);
         QTest::qWait(100);
@@ -205,11 +215,9 @@ private slots:
 
         // A prompt: what is typed comes back; cancel gives null.
         std::optional<std::optional<QString>> typed;
-        [&]() -> QCoro::Task<> {
-            typed = co_await modal->DisplayPromptAsync(QStringLiteral("Name"), QStringLiteral("New name"),
-                                                       QStringLiteral("OK"), QStringLiteral("Cancel"),
-                                                       QStringLiteral("name"), 5);
-        }();
+        keep(modal->DisplayPromptAsync(QStringLiteral("Name"), QStringLiteral("New name"), QStringLiteral("OK"),
+                                       QStringLiteral("Cancel"), QStringLiteral("name"), 5),
+             &typed);
         QTRY_VERIFY(findNamed(root, "promptField"));
         clickItem(window, findNamed(root, "promptField"));
         for (char c : QByteArray("Office"))
@@ -218,9 +226,7 @@ private slots:
         QTRY_VERIFY(typed.has_value());
         QCOMPARE(*typed, std::optional<QString>(QStringLiteral("Offic"))); // the field takes 5
         typed.reset();
-        [&]() -> QCoro::Task<> {
-            typed = co_await modal->DisplayPromptAsync(QStringLiteral("Name"), QStringLiteral("New name"));
-        }();
+        keep(modal->DisplayPromptAsync(QStringLiteral("Name"), QStringLiteral("New name")), &typed);
         QTRY_VERIFY(findNamed(root, "alertCancel"));
         clickItem(window, findNamed(root, "alertCancel"));
         QTRY_VERIFY(typed.has_value());
