@@ -8,6 +8,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QQmlExtensionPlugin>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <stdexcept>
 
@@ -158,6 +159,9 @@ int Program::Main(int argc, char** argv, MainPage::SharedAppFactory sharedApp)
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+    // The controls' look of the platform the application was designed for, unless the user chose one.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
+        QQuickStyle::setStyle(QStringLiteral("Universal"));
 
     QStringList args = QApplication::arguments().mid(1);
     const bool prelaunch = args.removeAll(QStringLiteral("--prelaunch")) > 0;
