@@ -57,6 +57,9 @@ QString toHex(const BIGNUM *b)
     char *raw = BN_bn2hex(b);
     QString out = QString::fromLatin1(raw).toLower();
     OPENSSL_free(raw);
+    // BN_bn2hex writes whole bytes; the protocol's plain hex has no leading zeros.
+    while (out.size() > 1 && out.startsWith(QLatin1Char('0')))
+        out.remove(0, 1);
     if (out.isEmpty())
         out = QStringLiteral("0");
     return out;
@@ -92,12 +95,20 @@ Bn hashToBn(const QByteArray &digest)
 
 QString padHex(const QString &hexIn)
 {
+    // The value counts, not its spelling: leading zeros go before the padding rule applies.
     QString hex = hexIn.toLower();
+    while (hex.size() > 1 && hex.startsWith(QLatin1Char('0')))
+        hex.remove(0, 1);
     if (hex.size() % 2 == 1)
         hex.prepend(QLatin1Char('0'));
     if (!hex.isEmpty() && QStringLiteral("89abcdef").contains(hex[0]))
         hex.prepend(QStringLiteral("00"));
     return hex;
+}
+
+QString nHex()
+{
+    return toHex(groupN());
 }
 
 QString kHex()

@@ -27,6 +27,7 @@ bool checkPassword(const Verifier &stored, const QString &poolName, const QStrin
                    const QString &password);
 
 QString kHex();
+QString nHex(); // the group prime, lower-case hex
 
 // One sign-in attempt on the server: B from a secret b, then the key from the client's A.
 class Session {
