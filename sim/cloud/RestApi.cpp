@@ -114,7 +114,8 @@ QList<qint64> Cloud::readingMinutes(const QString &sensorId, qint64 fromMinute, 
     if (fromMs.isNull() || !fromMs.isValid())
         return out;
     const qint64 now = nowMs();
-    const qint64 first = qMax(fromMinute, (fromMs.toLongLong() + 59999) / 60000);
+    // A sensor reports from the minute it started in.
+    const qint64 first = qMax(fromMinute, fromMs.toLongLong() / 60000);
     const qint64 last = qMin(toMinute, now / 60000);
     if (first > last)
         return out;
@@ -184,7 +185,7 @@ HttpResponse Cloud::api(const HttpRequest &req)
         return apiVersion(req, user, parts.mid(1));
     } else if (first == QStringLiteral("user") && parts.size() >= 2) {
         if (parts.size() == 2 && parts[1] == QStringLiteral("mailingList"))
-            return apiMailingList(req, user, QString());
+            return apiMailingList(req, user, QStringLiteral(""));
         if (parts.size() == 3 && parts[1] == QStringLiteral("mailingList")
             && parts[2] == QStringLiteral("confirmation"))
             return apiConfirmMail(req, user);
