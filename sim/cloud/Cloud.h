@@ -154,6 +154,7 @@ private:
     User checkAccessToken(const QString &token, QString *reason);
     QString issuer() const;
     QString providerName() const;
+    QString issuerHost() const;
     bool passwordPolicy(const QString &password, QString *message) const;
     QString poolName() const;
     QString newCode();

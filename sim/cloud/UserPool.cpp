@@ -67,9 +67,13 @@ QString Cloud::issuer() const
 
 QString Cloud::providerName() const
 {
-    return QStringLiteral("127.0.0.1:%1/%2")
-        .arg(m_listeners.value(QStringLiteral("idp"))->serverPort())
-        .arg(m_opt.userPoolId);
+    // A name, not an address: it stays the same when the ports change between runs.
+    return issuerHost() + QLatin1Char('/') + m_opt.userPoolId;
+}
+
+QString Cloud::issuerHost() const
+{
+    return QStringLiteral("cognito-idp.%1.localcloud").arg(m_opt.region);
 }
 
 QString Cloud::newCode()
