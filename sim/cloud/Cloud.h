@@ -105,6 +105,7 @@ private:
     HttpResponse api(const HttpRequest &req);
     HttpResponse apiReply(int status, QJsonObject body);
     HttpResponse apiError(int status, int code, const QString &message);
+    bool apiBody(const HttpRequest &req, QJsonObject &in, HttpResponse &refusal);
     HttpResponse apiSensors(const HttpRequest &req, const User &user);
     HttpResponse apiSensor(const HttpRequest &req, const User &user, const QString &sensorId,
                            const QString &rest);
@@ -129,6 +130,10 @@ private:
     HttpResponse idp(const HttpRequest &req);
     HttpResponse idpError(int status, const QString &type, const QString &message);
     HttpResponse idpOk(const QJsonObject &body);
+    // Reads a JSON 1.1 request: the operation after the target prefix and the body object.
+    bool jsonRequest(const HttpRequest &req, const QString &targetPrefix, QString &op, QJsonObject &in,
+                     HttpResponse &refusal);
+    bool accessTokenUser(const QJsonObject &in, User &user, HttpResponse &refusal);
     HttpResponse idpSignUp(const QJsonObject &in);
     HttpResponse idpConfirmSignUp(const QJsonObject &in);
     HttpResponse idpResend(const QJsonObject &in);

@@ -84,17 +84,11 @@ bool Cloud::checkSignature(const HttpRequest &req, const QString &service, SigV4
 
 HttpResponse Cloud::identity(const HttpRequest &req)
 {
-    if (req.method != "POST" || req.path != "/")
-        return idpError(400, QStringLiteral("UnknownOperationException"), QStringLiteral("Unknown operation"));
-    const QString target = QString::fromLatin1(req.header("x-amz-target"));
-    if (!target.startsWith(kTargetPrefix))
-        return idpError(400, QStringLiteral("UnknownOperationException"),
-                        QStringLiteral("Unknown or missing X-Amz-Target"));
-    const QString op = target.mid(kTargetPrefix.size());
+    QString op;
     QJsonObject in;
-    QString error;
-    if (!Fields::parse(req.body, in, error))
-        return idpError(400, QStringLiteral("SerializationException"), error);
+    HttpResponse refusal;
+    if (!jsonRequest(req, kTargetPrefix, op, in, refusal))
+        return refusal;
     Fields f(in);
     const auto logins = f.object(QStringLiteral("Logins"));
     if (!f.ok())

@@ -51,6 +51,15 @@ HttpResponse Cloud::apiError(int status, int code, const QString &message)
     return apiReply(status, {{QStringLiteral("errorCode"), code}, {QStringLiteral("message"), message}});
 }
 
+bool Cloud::apiBody(const HttpRequest &req, QJsonObject &in, HttpResponse &refusal)
+{
+    QString error;
+    if (Fields::parse(req.body, in, error))
+        return true;
+    refusal = apiError(400, kBadRequest, error);
+    return false;
+}
+
 QVariantMap Cloud::registration(const QString &username, const QString &sensorId)
 {
     return row(QStringLiteral("SELECT * FROM sensors WHERE username=? AND sensor_id=?"),
@@ -207,9 +216,9 @@ HttpResponse Cloud::apiSensors(const HttpRequest &req, const User &user)
     if (req.method != "POST")
         return apiError(405, kMethod, QStringLiteral("method not allowed"));
     QJsonObject in;
-    QString error;
-    if (!Fields::parse(req.body, in, error))
-        return apiError(400, kBadRequest, error);
+    HttpResponse refusal;
+    if (!apiBody(req, in, refusal))
+        return refusal;
     Fields f(in);
     f.require(QStringLiteral("sensorId"));
     const auto sensorId = f.text(QStringLiteral("sensorId"));
@@ -292,9 +301,9 @@ HttpResponse Cloud::apiSensor(const HttpRequest &req, const User &user, const QS
         if (req.method != "POST")
             return apiError(405, kMethod, QStringLiteral("method not allowed"));
         QJsonObject in;
-        QString error;
-        if (!Fields::parse(req.body, in, error))
-            return apiError(400, kBadRequest, error);
+        HttpResponse refusal;
+        if (!apiBody(req, in, refusal))
+            return refusal;
         Fields f(in);
         f.require(QStringLiteral("mode"));
         f.text(QStringLiteral("mode"));
@@ -321,9 +330,9 @@ HttpResponse Cloud::apiSensor(const HttpRequest &req, const User &user, const QS
     if (req.method != "PATCH")
         return apiError(405, kMethod, QStringLiteral("method not allowed"));
     QJsonObject in;
-    QString error;
-    if (!Fields::parse(req.body, in, error))
-        return apiError(400, kBadRequest, error);
+    HttpResponse refusal;
+    if (!apiBody(req, in, refusal))
+        return refusal;
     Fields f(in);
     const auto bodyId = f.text(QStringLiteral("sensorId"));
     QList<QPair<QString, QVariant>> set;
@@ -528,9 +537,9 @@ HttpResponse Cloud::apiMailingList(const HttpRequest &req, const User &user, con
     if (req.method != "POST")
         return apiError(405, kMethod, QStringLiteral("method not allowed"));
     QJsonObject in;
-    QString error;
-    if (!Fields::parse(req.body, in, error))
-        return apiError(400, kBadRequest, error);
+    HttpResponse refusal;
+    if (!apiBody(req, in, refusal))
+        return refusal;
     Fields f(in);
     f.require(QStringLiteral("mailingList"));
     const auto list = f.array(QStringLiteral("mailingList"));
@@ -570,9 +579,9 @@ HttpResponse Cloud::apiConfirmMail(const HttpRequest &req, const User &user)
     if (req.method != "POST")
         return apiError(405, kMethod, QStringLiteral("method not allowed"));
     QJsonObject in;
-    QString error;
-    if (!Fields::parse(req.body, in, error))
-        return apiError(400, kBadRequest, error);
+    HttpResponse refusal;
+    if (!apiBody(req, in, refusal))
+        return refusal;
     Fields f(in);
     f.require(QStringLiteral("mailAddress"));
     const auto list = f.array(QStringLiteral("mailAddress"));
@@ -611,9 +620,9 @@ HttpResponse Cloud::apiMoveUser(const HttpRequest &req, const User &user, bool c
     if (req.method != "POST")
         return apiError(405, kMethod, QStringLiteral("method not allowed"));
     QJsonObject in;
-    QString error;
-    if (!Fields::parse(req.body, in, error))
-        return apiError(400, kBadRequest, error);
+    HttpResponse refusal;
+    if (!apiBody(req, in, refusal))
+        return refusal;
     Fields f(in);
     f.require(QStringLiteral("oldUser"));
     f.require(QStringLiteral("newUser"));

@@ -253,19 +253,44 @@ Cloud::User Cloud::checkAccessToken(const QString &token, QString *reason)
     return u;
 }
 
+bool Cloud::jsonRequest(const HttpRequest &req, const QString &targetPrefix, QString &op, QJsonObject &in,
+                        HttpResponse &refusal)
+{
+    const QString target = QString::fromLatin1(req.header("x-amz-target"));
+    QString error;
+    if (req.method != "POST" || req.path != "/" || !target.startsWith(targetPrefix))
+        refusal = idpError(400, QStringLiteral("UnknownOperationException"),
+                           QStringLiteral("Unknown operation or missing X-Amz-Target"));
+    else if (!Fields::parse(req.body, in, error))
+        refusal = idpError(400, QStringLiteral("SerializationException"), error);
+    else
+        op = target.mid(targetPrefix.size());
+    return !op.isEmpty();
+}
+
+bool Cloud::accessTokenUser(const QJsonObject &in, User &user, HttpResponse &refusal)
+{
+    Fields f(in);
+    f.require(QStringLiteral("AccessToken"));
+    const auto token = f.text(QStringLiteral("AccessToken"));
+    if (!f.ok()) {
+        refusal = idpError(400, QStringLiteral("InvalidParameterException"), f.error());
+        return false;
+    }
+    QString reason;
+    user = checkAccessToken(*token, &reason);
+    if (!user.valid())
+        refusal = idpError(400, QStringLiteral("NotAuthorizedException"), reason);
+    return user.valid();
+}
+
 HttpResponse Cloud::idp(const HttpRequest &req)
 {
-    if (req.method != "POST" || req.path != "/")
-        return idpError(400, QStringLiteral("UnknownOperationException"), QStringLiteral("Unknown operation"));
-    const QString target = QString::fromLatin1(req.header("x-amz-target"));
-    if (!target.startsWith(kTargetPrefix))
-        return idpError(400, QStringLiteral("UnknownOperationException"),
-                        QStringLiteral("Unknown or missing X-Amz-Target"));
-    const QString op = target.mid(kTargetPrefix.size());
+    QString op;
     QJsonObject in;
-    QString error;
-    if (!Fields::parse(req.body, in, error))
-        return idpError(400, QStringLiteral("SerializationException"), error);
+    HttpResponse refusal;
+    if (!jsonRequest(req, kTargetPrefix, op, in, refusal))
+        return refusal;
     if (op == QStringLiteral("ListUsers"))
         return idpListUsers(req, in);
     // Public operations need no signature; one that is there must still be right.
@@ -592,18 +617,16 @@ HttpResponse Cloud::idpConfirmForgot(const QJsonObject &in)
 HttpResponse Cloud::idpChangePassword(const QJsonObject &in)
 {
     Fields f(in);
-    f.require(QStringLiteral("AccessToken"));
     f.require(QStringLiteral("PreviousPassword"));
     f.require(QStringLiteral("ProposedPassword"));
-    const auto token = f.text(QStringLiteral("AccessToken"));
     const auto previous = f.text(QStringLiteral("PreviousPassword"));
     const auto proposed = f.text(QStringLiteral("ProposedPassword"));
+    User u;
+    HttpResponse refusal;
+    if (!accessTokenUser(in, u, refusal))
+        return refusal;
     if (!f.ok())
         return idpError(400, QStringLiteral("InvalidParameterException"), f.error());
-    QString reason;
-    const User u = checkAccessToken(*token, &reason);
-    if (!u.valid())
-        return idpError(400, QStringLiteral("NotAuthorizedException"), reason);
     if (!Srp::checkPassword({u.saltHex, u.verifierHex}, poolName(), u.sub, *previous))
         return idpError(400, QStringLiteral("NotAuthorizedException"), QStringLiteral("Incorrect username or password."));
     QString message;
@@ -617,15 +640,10 @@ HttpResponse Cloud::idpChangePassword(const QJsonObject &in)
 
 HttpResponse Cloud::idpDeleteUser(const QJsonObject &in)
 {
-    Fields f(in);
-    f.require(QStringLiteral("AccessToken"));
-    const auto token = f.text(QStringLiteral("AccessToken"));
-    if (!f.ok())
-        return idpError(400, QStringLiteral("InvalidParameterException"), f.error());
-    QString reason;
-    const User u = checkAccessToken(*token, &reason);
-    if (!u.valid())
-        return idpError(400, QStringLiteral("NotAuthorizedException"), reason);
+    User u;
+    HttpResponse refusal;
+    if (!accessTokenUser(in, u, refusal))
+        return refusal;
     for (const char *table : {"sensors", "mailing", "mail_addresses", "refresh_tokens", "auth_codes"})
         exec(QStringLiteral("DELETE FROM %1 WHERE username=?").arg(QString::fromLatin1(table)), {u.username});
     exec(QStringLiteral("DELETE FROM users WHERE username=?"), {u.username});
@@ -634,15 +652,10 @@ HttpResponse Cloud::idpDeleteUser(const QJsonObject &in)
 
 HttpResponse Cloud::idpGetUser(const QJsonObject &in)
 {
-    Fields f(in);
-    f.require(QStringLiteral("AccessToken"));
-    const auto token = f.text(QStringLiteral("AccessToken"));
-    if (!f.ok())
-        return idpError(400, QStringLiteral("InvalidParameterException"), f.error());
-    QString reason;
-    const User u = checkAccessToken(*token, &reason);
-    if (!u.valid())
-        return idpError(400, QStringLiteral("NotAuthorizedException"), reason);
+    User u;
+    HttpResponse refusal;
+    if (!accessTokenUser(in, u, refusal))
+        return refusal;
     return idpOk(userJson(u, false));
 }
 
