@@ -316,26 +316,21 @@ HttpResponse Cloud::idp(const HttpRequest &req)
             return idpError(400, QStringLiteral("ResourceNotFoundException"),
                             QStringLiteral("User pool client %1 does not exist.").arg(*clientId));
     }
-    if (op == QStringLiteral("SignUp"))
-        return idpSignUp(in);
-    if (op == QStringLiteral("ConfirmSignUp"))
-        return idpConfirmSignUp(in);
-    if (op == QStringLiteral("ResendConfirmationCode"))
-        return idpResend(in);
-    if (op == QStringLiteral("InitiateAuth"))
-        return idpInitiateAuth(in);
-    if (op == QStringLiteral("RespondToAuthChallenge"))
-        return idpRespond(in);
-    if (op == QStringLiteral("ForgotPassword"))
-        return idpForgot(in);
-    if (op == QStringLiteral("ConfirmForgotPassword"))
-        return idpConfirmForgot(in);
-    if (op == QStringLiteral("ChangePassword"))
-        return idpChangePassword(in);
-    if (op == QStringLiteral("DeleteUser"))
-        return idpDeleteUser(in);
-    if (op == QStringLiteral("GetUser"))
-        return idpGetUser(in);
+    using Operation = HttpResponse (Cloud::*)(const QJsonObject &);
+    static const QHash<QString, Operation> operations = {
+        {QStringLiteral("SignUp"), &Cloud::idpSignUp},
+        {QStringLiteral("ConfirmSignUp"), &Cloud::idpConfirmSignUp},
+        {QStringLiteral("ResendConfirmationCode"), &Cloud::idpResend},
+        {QStringLiteral("InitiateAuth"), &Cloud::idpInitiateAuth},
+        {QStringLiteral("RespondToAuthChallenge"), &Cloud::idpRespond},
+        {QStringLiteral("ForgotPassword"), &Cloud::idpForgot},
+        {QStringLiteral("ConfirmForgotPassword"), &Cloud::idpConfirmForgot},
+        {QStringLiteral("ChangePassword"), &Cloud::idpChangePassword},
+        {QStringLiteral("DeleteUser"), &Cloud::idpDeleteUser},
+        {QStringLiteral("GetUser"), &Cloud::idpGetUser},
+    };
+    if (const Operation operation = operations.value(op))
+        return (this->*operation)(in);
     return idpError(400, QStringLiteral("UnknownOperationException"), QStringLiteral("Unknown operation ") + op);
 }
 
