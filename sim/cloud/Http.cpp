@@ -15,7 +15,6 @@ namespace LocalCloud {
 namespace {
 
 constexpr int kMaxHeaderBytes = 64 * 1024;
-constexpr qint64 kMaxBodyBytes = 16 * 1024 * 1024;
 constexpr int kIdleMs = 30000;
 
 QByteArray httpDate()
@@ -83,36 +82,12 @@ private:
             }
             if (end > kMaxHeaderBytes)
                 return fail(431);
-            const QList<QByteArray> lines = m_buffer.left(end).split('\n');
-            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-            if (first.size() != 3 || !first[2].startsWith("HTTP/1.") || first[0].isEmpty()
-                || !first[1].startsWith('/'))
-                return fail(400);
             HttpRequest req;
-            req.method = first[0];
-            req.target = first[1];
-            req.tls = m_tls;
-            const int q = req.target.indexOf('?');
-            req.path = q < 0 ? req.target : req.target.left(q);
-            req.query = q < 0 ? QByteArray() : req.target.mid(q + 1);
-            for (int i = 1; i < lines.size(); ++i) {
-                const QByteArray line = lines[i].trimmed();
-                const int colon = line.indexOf(':');
-                if (colon <= 0)
-                    return fail(400);
-                req.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-            }
-            if (req.hasHeader("transfer-encoding"))
-                return fail(411);
             qint64 length = 0;
-            if (req.hasHeader("content-length")) {
-                bool ok = false;
-                length = req.header("content-length").toLongLong(&ok);
-                if (!ok || length < 0)
-                    return fail(400);
-                if (length > kMaxBodyBytes)
-                    return fail(413);
-            }
+            bool keepAlive = true;
+            if (const int status = parseRequestHead(m_buffer.left(end), req, length, keepAlive))
+                return fail(status);
+            req.tls = m_tls;
             if (m_buffer.size() < end + 4 + length) {
                 if (!m_continued && req.header("expect").toLower() == "100-continue") {
                     m_continued = true;
@@ -123,9 +98,7 @@ private:
             m_continued = false;
             req.body = m_buffer.mid(end + 4, int(length));
             m_buffer.remove(0, end + 4 + int(length));
-            const bool http10 = first[2] == "HTTP/1.0";
-            const QByteArray conn = req.header("connection").toLower();
-            const bool closeAfter = http10 ? conn != "keep-alive" : conn == "close";
+            const bool closeAfter = !keepAlive;
             HttpResponse resp;
             try {
                 resp = m_handler(req);
@@ -192,48 +165,6 @@ private:
 };
 
 } // namespace
-
-QByteArray HttpRequest::header(const QByteArray &name) const
-{
-    const QByteArray lower = name.toLower();
-    for (const auto &h : headers)
-        if (h.first.toLower() == lower)
-            return h.second;
-    return {};
-}
-
-bool HttpRequest::hasHeader(const QByteArray &name) const
-{
-    const QByteArray lower = name.toLower();
-    for (const auto &h : headers)
-        if (h.first.toLower() == lower)
-            return true;
-    return false;
-}
-
-QString HttpRequest::queryValue(const QString &key, bool *present) const
-{
-    if (present)
-        *present = false;
-    for (const QByteArray &part : query.split('&')) {
-        const int eq = part.indexOf('=');
-        QByteArray k = eq < 0 ? part : part.left(eq);
-        QByteArray v = eq < 0 ? QByteArray() : part.mid(eq + 1);
-        k.replace('+', ' ');
-        v.replace('+', ' ');
-        if (QString::fromUtf8(QByteArray::fromPercentEncoding(k)) == key) {
-            if (present)
-                *present = true;
-            return QString::fromUtf8(QByteArray::fromPercentEncoding(v));
-        }
-    }
-    return {};
-}
-
-QString HttpRequest::decodedPath() const
-{
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(path));
-}
 
 void HttpResponse::setHeader(const QByteArray &name, const QByteArray &value)
 {

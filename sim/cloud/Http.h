@@ -29,6 +29,10 @@ struct HttpRequest {
     QString decodedPath() const;
 };
 
+// Reads the request line and headers (without the blank line). 0 when they are acceptable,
+// else the status of the refusal (400, 411, 413).
+int parseRequestHead(const QByteArray &head, HttpRequest &req, qint64 &bodyLength, bool &keepAlive);
+
 struct HttpResponse {
     int status = 200;
     HeaderList headers;
