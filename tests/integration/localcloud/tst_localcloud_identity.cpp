@@ -165,7 +165,6 @@ private slots:
     {
         const auto [name, email] = newAccount();
         QCOMPARE(cloud.signUp(name, email, kPassword).status, 200);
-        const QString first = cloud.lastCode(email, QStringLiteral("sign-up"));
         const Reply r = cloud.idp(QStringLiteral("ResendConfirmationCode"),
                                   {{QStringLiteral("ClientId"), cloud.clientId()}, {QStringLiteral("Username"), email}});
         QCOMPARE(r.status, 200);
@@ -178,7 +177,6 @@ private slots:
         QCOMPARE(link.status, 200);
         QCOMPARE(cloud.control("GET", QStringLiteral("/users?name=") + name).json().value(QStringLiteral("status")).toString(),
                  QStringLiteral("CONFIRMED"));
-        Q_UNUSED(first);
     }
 
     void forgotPasswordAndItsLimits()
@@ -390,6 +388,34 @@ private slots:
         QCOMPARE(errorType(cloud.identity(QStringLiteral("GetCredentialsForIdentity"),
                                           {{QStringLiteral("IdentityId"), QStringLiteral("ap-northeast-1:nope")}})),
                  QStringLiteral("ResourceNotFoundException"));
+    }
+
+    void signedSignUpIsVerified()
+    {
+        // The application signs its sign-up with the identity-pool credentials of a guest.
+        const Credentials guest = cloud.credentials();
+        const QList<QPair<QByteArray, QByteArray>> headers{{"content-type", "application/x-amz-json-1.1"},
+                                                           {"x-amz-target", "AWSCognitoIdentityProviderService.SignUp"}};
+        const QUrl url(cloud.address(QStringLiteral("idp")));
+        auto body = [this](const QString &name, const QString &email) {
+            return QJsonDocument(QJsonObject{{QStringLiteral("ClientId"), cloud.clientId()},
+                                             {QStringLiteral("Username"), name},
+                                             {QStringLiteral("Password"), kPassword},
+                                             {QStringLiteral("UserAttributes"),
+                                              QJsonArray{QJsonObject{{QStringLiteral("Name"), QStringLiteral("email")},
+                                                                     {QStringLiteral("Value"), email}}}}})
+                .toJson(QJsonDocument::Compact);
+        };
+        const auto [name, email] = newAccount();
+        QCOMPARE(cloud.signedRequest("POST", url, QStringLiteral("cognito-idp"), guest, body(name, email), headers).status, 200);
+        QCOMPARE(cloud.control("GET", QStringLiteral("/users?name=") + name).json().value(QStringLiteral("status")).toString(),
+                 QStringLiteral("UNCONFIRMED"));
+        Credentials wrong = guest;
+        wrong.secretKey[2] = wrong.secretKey[2] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+        const auto [other, otherEmail] = newAccount();
+        const Reply r = cloud.signedRequest("POST", url, QStringLiteral("cognito-idp"), wrong, body(other, otherEmail), headers);
+        QCOMPARE(errorType(r), QStringLiteral("InvalidSignatureException"));
+        QCOMPARE(cloud.control("GET", QStringLiteral("/users?name=") + other).status, 404);
     }
 
     void listUsersIsSignedWithIdentityPoolCredentials()
