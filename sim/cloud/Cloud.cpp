@@ -13,6 +13,7 @@
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QUuid>
+#include <cstdio>
 
 namespace LocalCloud {
 
@@ -367,6 +368,9 @@ HttpResponse Cloud::dispatch(const QString &service, const HttpRequest &req)
         resp = web(req);
     if (fault)
         applyFault(*fault, resp);
+    if (m_opt.logRequests)
+        std::fprintf(stderr, "%s %s %s -> %d\n", qPrintable(service), req.method.constData(), req.path.constData(),
+                     resp.drop ? 0 : resp.status);
     return resp;
 }
 

@@ -37,6 +37,7 @@ struct Options {
     int updateDelay = 60;           // seconds until a firmware update completes
     int maxSkew = 900;              // seconds of signing-time skew accepted
     bool seedDemo = false;
+    bool logRequests = false; // method, path without query, status; never headers or bodies
 };
 
 // Service names; also the names of the listeners and of the fault-injection targets.

@@ -82,7 +82,10 @@ int main(int argc, char **argv)
     const QCommandLineOption maxSkew(QStringLiteral("max-skew"),
                                      QStringLiteral("Seconds a request signature's time may differ from the real clock."),
                                      QStringLiteral("s"), QStringLiteral("900"));
-    p.addOptions({dataDir, port, config, seedDemo, region, pool, client, secret, identityPool, bucket, redirect,
+    const QCommandLineOption logRequests(QStringLiteral("log-requests"),
+                                         QStringLiteral("Print one line per request on stderr: service, method, path (no query, "
+                                                        "headers or body) and status."));
+    p.addOptions({logRequests, dataDir, port, config, seedDemo, region, pool, client, secret, identityPool, bucket, redirect,
                   tokenLife, credLife, updateDelay, maxSkew});
     p.process(app);
 
@@ -120,6 +123,7 @@ int main(int argc, char **argv)
         }
     }
     o.seedDemo = p.isSet(seedDemo);
+    o.logRequests = p.isSet(logRequests);
     if (!o.userPoolId.contains(QLatin1Char('_'))) {
         std::fprintf(stderr, "velmora-localcloud: the user pool id must look like <region>_<name>\n");
         return 2;

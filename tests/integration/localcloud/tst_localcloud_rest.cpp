@@ -403,6 +403,13 @@ private slots:
         e = cloud.signedRequest("GET", object, QStringLiteral("s3"), cloud.credentials(other.tokens.id));
         QCOMPARE(e.status, 403);
         QVERIFY(e.body.contains("<Code>AccessDenied</Code>"));
+        // Credentials expire with the server clock.
+        advanceClock(3601);
+        e = cloud.signedRequest("GET", object, QStringLiteral("s3"), mine);
+        advanceClock(-3601);
+        QCOMPARE(e.status, 400);
+        QVERIFY(e.body.contains("<Code>ExpiredToken</Code>"));
+        QCOMPARE(cloud.signedRequest("GET", object, QStringLiteral("s3"), mine).status, 200);
     }
 
     void firmwareVersionsAndUpdate()
