@@ -1,0 +1,387 @@
+#include "Cloud.h"
+
+#include "Crypto.h"
+#include "Readings.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QUuid>
+#include <cstdio>
+
+namespace LocalCloud {
+
+namespace {
+
+const char *const kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT)",
+    "CREATE TABLE IF NOT EXISTS users(username TEXT PRIMARY KEY, sub TEXT UNIQUE NOT NULL,"
+    " email TEXT NOT NULL, status TEXT NOT NULL, salt_hex TEXT NOT NULL, verifier_hex TEXT NOT NULL,"
+    " created_ms INTEGER, modified_ms INTEGER,"
+    " confirm_code TEXT, confirm_expires_ms INTEGER, confirm_tries INTEGER DEFAULT 0,"
+    " reset_code TEXT, reset_expires_ms INTEGER, reset_tries INTEGER DEFAULT 0,"
+    " reset_requests INTEGER DEFAULT 0, reset_window_ms INTEGER DEFAULT 0)",
+    "CREATE TABLE IF NOT EXISTS refresh_tokens(jti TEXT PRIMARY KEY, username TEXT NOT NULL,"
+    " revoked INTEGER DEFAULT 0, created_ms INTEGER)",
+    "CREATE TABLE IF NOT EXISTS auth_codes(code TEXT PRIMARY KEY, username TEXT NOT NULL,"
+    " redirect_uri TEXT, expires_ms INTEGER, used INTEGER DEFAULT 0)",
+    "CREATE TABLE IF NOT EXISTS identities(identity_id TEXT PRIMARY KEY, sub TEXT, created_ms INTEGER)",
+    "CREATE TABLE IF NOT EXISTS credentials(access_key_id TEXT PRIMARY KEY, secret TEXT NOT NULL,"
+    " session_token TEXT NOT NULL, identity_id TEXT NOT NULL, expires_ms INTEGER)",
+    "CREATE TABLE IF NOT EXISTS devices(sensor_id TEXT PRIMARY KEY, mac TEXT UNIQUE NOT NULL,"
+    " seed INTEGER NOT NULL, fw_version TEXT, fw_version_time INTEGER DEFAULT 0,"
+    " update_version TEXT, update_version_time INTEGER, update_done_ms INTEGER,"
+    " readings_from_ms INTEGER, cert_username TEXT, created_ms INTEGER)",
+    "CREATE TABLE IF NOT EXISTS certificates(certificate_id TEXT PRIMARY KEY, sensor_id TEXT NOT NULL,"
+    " pem TEXT NOT NULL, created_ms INTEGER)",
+    "CREATE TABLE IF NOT EXISTS sensors(username TEXT NOT NULL, sensor_id TEXT NOT NULL, name TEXT,"
+    " sns_endpoint_arn TEXT, certificate_id TEXT, interval INTEGER DEFAULT 0, times INTEGER DEFAULT 0,"
+    " state INTEGER DEFAULT 0, registered_ms INTEGER, notify_temp INTEGER DEFAULT 28,"
+    " notify_temp_time INTEGER DEFAULT 10, notify_temp_on INTEGER DEFAULT 0,"
+    " notify_co2 INTEGER DEFAULT 1000, notify_co2_time INTEGER DEFAULT 10,"
+    " notify_co2_on INTEGER DEFAULT 0, PRIMARY KEY(username, sensor_id))",
+    "CREATE TABLE IF NOT EXISTS offline(sensor_id TEXT NOT NULL, from_ms INTEGER NOT NULL, to_ms INTEGER)",
+    "CREATE TABLE IF NOT EXISTS firmware(model TEXT NOT NULL, version TEXT NOT NULL,"
+    " version_time INTEGER NOT NULL, required INTEGER DEFAULT 0, update_text TEXT,"
+    " PRIMARY KEY(model, version))",
+    "CREATE TABLE IF NOT EXISTS mail_addresses(username TEXT NOT NULL, address TEXT NOT NULL,"
+    " approved INTEGER DEFAULT 0, token TEXT, PRIMARY KEY(username, address))",
+    "CREATE TABLE IF NOT EXISTS mailing(username TEXT NOT NULL, sensor_id TEXT NOT NULL,"
+    " position INTEGER NOT NULL, address TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS outbox(id INTEGER PRIMARY KEY AUTOINCREMENT, to_addr TEXT, subject TEXT,"
+    " body TEXT, kind TEXT, code TEXT, link TEXT, created_ms INTEGER)",
+};
+
+} // namespace
+
+Cloud::Cloud(Options options, QObject *parent) : QObject(parent), m_opt(std::move(options))
+{
+    m_connection = QStringLiteral("localcloud-") + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+Cloud::~Cloud()
+{
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+bool Cloud::openDatabase(QString *error)
+{
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    m_db.setDatabaseName(m_opt.dataDir + QStringLiteral("/localcloud.sqlite"));
+    if (!m_db.open()) {
+        *error = QStringLiteral("cannot open the database: ") + m_db.lastError().text();
+        return false;
+    }
+    QFile::setPermissions(m_db.databaseName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    for (const char *sql : kSchema) {
+        if (!exec(QString::fromLatin1(sql))) {
+            *error = QStringLiteral("cannot create the database schema");
+            return false;
+        }
+    }
+    return true;
+}
+
+QList<QVariantMap> Cloud::rows(const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery q(m_db);
+    q.prepare(sql);
+    for (const QVariant &b : binds)
+        q.addBindValue(b);
+    QList<QVariantMap> out;
+    if (!q.exec()) {
+        qWarning("localcloud: SQL failed: %s", qPrintable(q.lastError().text()));
+        return out;
+    }
+    while (q.next()) {
+        QVariantMap m;
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i)
+            m.insert(rec.fieldName(i), q.value(i));
+        out.append(m);
+    }
+    return out;
+}
+
+QVariantMap Cloud::row(const QString &sql, const QVariantList &binds)
+{
+    const auto all = rows(sql, binds);
+    return all.isEmpty() ? QVariantMap() : all.first();
+}
+
+bool Cloud::exec(const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery q(m_db);
+    q.prepare(sql);
+    for (const QVariant &b : binds)
+        q.addBindValue(b);
+    if (!q.exec()) {
+        qWarning("localcloud: SQL failed: %s", qPrintable(q.lastError().text()));
+        return false;
+    }
+    return true;
+}
+
+QString Cloud::meta(const QString &key, const QString &fallback)
+{
+    const QVariantMap r = row(QStringLiteral("SELECT value FROM meta WHERE key=?"), {key});
+    return r.isEmpty() ? fallback : r.value(QStringLiteral("value")).toString();
+}
+
+void Cloud::setMeta(const QString &key, const QString &value)
+{
+    exec(QStringLiteral("INSERT OR REPLACE INTO meta(key, value) VALUES(?, ?)"), {key, value});
+}
+
+qint64 Cloud::nowMs()
+{
+    if (m_frozenAtMs >= 0)
+        return m_frozenAtMs;
+    return QDateTime::currentMSecsSinceEpoch() + m_clockOffsetMs;
+}
+
+bool Cloud::start(QString *error)
+{
+    if (!QDir().mkpath(m_opt.dataDir)) {
+        *error = QStringLiteral("cannot create the data folder ") + m_opt.dataDir;
+        return false;
+    }
+    if (!openDatabase(error))
+        return false;
+    if (!Pki::loadOrCreate(m_opt.dataDir, m_ca, m_server, error))
+        return false;
+    QString key = meta(QStringLiteral("jwt_key"));
+    if (key.isEmpty()) {
+        key = QString::fromLatin1(Crypto::randomBytes(32).toHex());
+        setMeta(QStringLiteral("jwt_key"), key);
+    }
+    m_jwtKey = QByteArray::fromHex(key.toLatin1());
+    m_clockOffsetMs = meta(QStringLiteral("clock_offset_ms"), QStringLiteral("0")).toLongLong();
+    m_frozenAtMs = meta(QStringLiteral("clock_frozen_ms"), QStringLiteral("-1")).toLongLong();
+    m_opt.updateDelay = meta(QStringLiteral("update_delay_s"), QString::number(m_opt.updateDelay)).toInt();
+    if (row(QStringLiteral("SELECT 1 AS x FROM firmware WHERE model=?"), {m_opt.model}).isEmpty()) {
+        exec(QStringLiteral("INSERT INTO firmware(model, version, version_time, required, update_text)"
+                            " VALUES(?, ?, ?, 0, ?)"),
+             {m_opt.model, QStringLiteral("1.0.0"), 20240101,
+              QStringLiteral("First release.")});
+    }
+
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(m_server.certPem));
+    tls.setPrivateKey(QSslKey(m_server.keyPem, QSsl::Ec));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+
+    int offset = 0;
+    for (const QString &name : kServices) {
+        auto *listener = new HttpListener(
+            name, tls, [this, name](const HttpRequest &req) { return dispatch(name, req); }, this);
+        const quint16 port = m_opt.port == 0 ? 0 : quint16(m_opt.port + offset);
+        ++offset;
+        if (!listener->listenOn(port)) {
+            *error = QStringLiteral("cannot listen on 127.0.0.1:%1 for %2: %3")
+                         .arg(port)
+                         .arg(name, listener->errorString());
+            return false;
+        }
+        m_listeners.insert(name, listener);
+    }
+
+    if (m_opt.seedDemo && userByName(QStringLiteral("demovelmora.test")).username.isEmpty()) {
+        QString seedError;
+        seed(QJsonObject{}, &seedError);
+        if (!seedError.isEmpty()) {
+            *error = seedError;
+            return false;
+        }
+    }
+
+    if (!m_opt.configPath.isEmpty()) {
+        QFile f(m_opt.configPath);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || f.write(QJsonDocument(appConfig()).toJson()) < 0) {
+            *error = QStringLiteral("cannot write the configuration ") + m_opt.configPath;
+            return false;
+        }
+    }
+    return true;
+}
+
+QString Cloud::base(const QString &service, bool tls) const
+{
+    const HttpListener *l = m_listeners.value(service);
+    return QStringLiteral("%1://127.0.0.1:%2")
+        .arg(tls ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(l ? l->serverPort() : 0);
+}
+
+QString Cloud::caFile() const
+{
+    return QDir(m_opt.dataDir).absoluteFilePath(QStringLiteral("ca.pem"));
+}
+
+QList<QPair<QString, QString>> Cloud::addresses() const
+{
+    return {
+        {QStringLiteral("api"), base(QStringLiteral("api")) + '/' + m_opt.apiStage},
+        {QStringLiteral("idp"), base(QStringLiteral("idp")) + '/'},
+        {QStringLiteral("identity"), base(QStringLiteral("identity")) + '/'},
+        {QStringLiteral("auth"), base(QStringLiteral("auth"))},
+        {QStringLiteral("storage"), base(QStringLiteral("storage"))},
+        {QStringLiteral("web"), base(QStringLiteral("web"), false)},
+        {QStringLiteral("control"), base(QStringLiteral("web"), false) + QStringLiteral("/_control")},
+        {QStringLiteral("connectivity"),
+         base(QStringLiteral("web"), false) + QStringLiteral("/connecttest.txt")},
+        {QStringLiteral("ca"), caFile()},
+    };
+}
+
+QJsonObject Cloud::appConfig() const
+{
+    return {
+        {QStringLiteral("ZEFRAHOST"), base(QStringLiteral("api")) + '/' + m_opt.apiStage},
+        {QStringLiteral("StageName"), m_opt.apiStage},
+        {QStringLiteral("xApiKey"), m_opt.apiKey},
+        {QStringLiteral("REGION"), m_opt.region},
+        {QStringLiteral("POOL_ID"), m_opt.userPoolId},
+        {QStringLiteral("CLIENTAPP_ID"), m_opt.clientId},
+        {QStringLiteral("CLIENTAPP_SECLET"), m_opt.clientSecret},
+        {QStringLiteral("FED_POOL_ID"), m_opt.identityPoolId},
+        {QStringLiteral("USERPOOL_ENDPOINT"), base(QStringLiteral("idp")) + '/'},
+        {QStringLiteral("USERPOOL_ISSUER_HOST"), issuerHost()},
+        {QStringLiteral("IDENTITYPOOL_ENDPOINT"), base(QStringLiteral("identity")) + '/'},
+        {QStringLiteral("URI_COGNITO_SNS_LOGIN"), base(QStringLiteral("auth")) + QStringLiteral("/login")},
+        {QStringLiteral("URI_COGNITO_SNS_TOKEN"),
+         base(QStringLiteral("auth")) + QStringLiteral("/oauth2/token")},
+        {QStringLiteral("URI_COGNITO_SNS_REDIRECT"), m_opt.redirectUri},
+        {QStringLiteral("STORAGE_ENDPOINT"), base(QStringLiteral("storage"))},
+        {QStringLiteral("BUCKET_NAME"), m_opt.bucket},
+        {QStringLiteral("CONNECTIVITY_TEST_URL"),
+         base(QStringLiteral("web"), false) + QStringLiteral("/connecttest.txt")},
+        {QStringLiteral("TLS_CA_FILE"), caFile()},
+    };
+}
+
+// ---- fault injection ----
+
+std::optional<Cloud::Fault> Cloud::takeFault(const QString &service, const HttpRequest &req)
+{
+    const QString path = req.decodedPath();
+    QString target = QString::fromLatin1(req.header("x-amz-target"));
+    target = target.mid(target.lastIndexOf(QLatin1Char('.')) + 1);
+    for (int i = 0; i < m_faults.size(); ++i) {
+        Fault &f = m_faults[i];
+        if (f.service != service)
+            continue;
+        if (!f.path.isEmpty()) {
+            const bool prefix = f.path.endsWith(QLatin1Char('*'));
+            if (prefix ? !path.startsWith(f.path.chopped(1)) : path != f.path)
+                continue;
+        }
+        if (!f.method.isEmpty() && f.method.toLatin1() != req.method)
+            continue;
+        if (!f.target.isEmpty() && f.target != target)
+            continue;
+        Fault hit = f;
+        if (f.remaining > 0 && --f.remaining == 0)
+            m_faults.removeAt(i);
+        return hit;
+    }
+    return std::nullopt;
+}
+
+void Cloud::applyFault(const Fault &fault, HttpResponse &resp)
+{
+    resp.delayMs += fault.delayMs;
+    if (fault.kind == QStringLiteral("drop")) {
+        resp.drop = true;
+    } else if (fault.kind == QStringLiteral("html502")) {
+        resp = HttpResponse::text(502,
+                                  "<html><head><title>502 Bad Gateway</title></head><body>"
+                                  "<h1>502 Bad Gateway</h1></body></html>\n",
+                                  "text/html");
+        resp.delayMs = fault.delayMs;
+    } else if (fault.kind == QStringLiteral("empty")) {
+        resp.body.clear();
+    } else if (fault.kind == QStringLiteral("malformed")) {
+        QByteArray body = resp.body.isEmpty() ? QByteArray("{\"errorCode\":20000}") : resp.body;
+        resp.body = body.left(qMax(2, int(body.size() / 2))) + "\"{,";
+    } else if (fault.kind == QStringLiteral("wrongType")) {
+        QJsonObject o = QJsonDocument::fromJson(resp.body).object();
+        const QString member = fault.member.isEmpty() ? QStringLiteral("errorCode") : fault.member;
+        const QJsonValue v = o.value(member);
+        if (v.isString())
+            o.insert(member, 12345);
+        else if (v.isDouble())
+            o.insert(member, QString::number(v.toDouble()));
+        else if (v.isBool())
+            o.insert(member, v.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+        else if (v.isUndefined() || v.isNull())
+            o.insert(member, QJsonArray{1});
+        else
+            o.insert(member, QStringLiteral("not-a-record"));
+        resp.body = QJsonDocument(o).toJson(QJsonDocument::Compact);
+    } else if (fault.kind == QStringLiteral("errorCode")) {
+        resp.body = QJsonDocument(QJsonObject{{QStringLiteral("errorCode"), fault.errorCode},
+                                              {QStringLiteral("message"),
+                                               QStringLiteral("injected refusal")}})
+                        .toJson(QJsonDocument::Compact);
+    }
+}
+
+HttpResponse Cloud::dispatch(const QString &service, const HttpRequest &req)
+{
+    const bool isControl = service == QStringLiteral("web")
+        && (req.path == "/_control" || req.path.startsWith("/_control/"));
+    std::optional<Fault> fault;
+    if (!isControl)
+        fault = takeFault(service, req);
+    if (fault && fault->kind == QStringLiteral("drop")) {
+        // The request never reaches the service.
+        HttpResponse r;
+        r.drop = true;
+        r.delayMs = fault->delayMs;
+        return r;
+    }
+    HttpResponse resp;
+    if (service == QStringLiteral("api"))
+        resp = api(req);
+    else if (service == QStringLiteral("idp"))
+        resp = idp(req);
+    else if (service == QStringLiteral("identity"))
+        resp = identity(req);
+    else if (service == QStringLiteral("auth"))
+        resp = auth(req);
+    else if (service == QStringLiteral("storage"))
+        resp = storage(req);
+    else
+        resp = web(req);
+    if (fault)
+        applyFault(*fault, resp);
+    if (m_opt.logRequests)
+        std::fprintf(stderr, "%s %s %s -> %d\n", qPrintable(service), req.method.constData(), req.path.constData(),
+                     resp.drop ? 0 : resp.status);
+    return resp;
+}
+
+// ---- outbox ----
+
+void Cloud::sendMail(const QString &to, const QString &subject, const QString &body,
+                     const QString &kind, const QString &code, const QString &link)
+{
+    exec(QStringLiteral("INSERT INTO outbox(to_addr, subject, body, kind, code, link, created_ms)"
+                        " VALUES(?, ?, ?, ?, ?, ?, ?)"),
+         {to, subject, body, kind, code, link, nowMs()});
+}
+
+} // namespace LocalCloud

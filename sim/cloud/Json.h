@@ -1,0 +1,108 @@
+#pragma once
+// Strict reading of JSON request bodies: each getter notes the first member of a wrong type.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <optional>
+
+namespace LocalCloud {
+
+class Fields {
+public:
+    explicit Fields(const QJsonObject &o) : m_o(o) {}
+
+    // Parses an object body; false (and an error text) for anything else.
+    static bool parse(const QByteArray &body, QJsonObject &out, QString &error)
+    {
+        QJsonParseError pe;
+        const QJsonDocument doc = QJsonDocument::fromJson(body, &pe);
+        if (pe.error != QJsonParseError::NoError) {
+            error = QStringLiteral("malformed JSON: ") + pe.errorString();
+            return false;
+        }
+        if (!doc.isObject()) {
+            error = QStringLiteral("the body must be a JSON object");
+            return false;
+        }
+        out = doc.object();
+        return true;
+    }
+
+    bool has(const QString &key) const { return m_o.contains(key) && !m_o.value(key).isNull(); }
+
+    std::optional<QString> text(const QString &key)
+    {
+        const QJsonValue v = m_o.value(key);
+        if (v.isUndefined() || v.isNull())
+            return std::nullopt;
+        if (!v.isString()) {
+            wrong(key, QStringLiteral("text"));
+            return std::nullopt;
+        }
+        return v.toString();
+    }
+    std::optional<qint64> integer(const QString &key, qint64 min = INT32_MIN, qint64 max = INT32_MAX)
+    {
+        const QJsonValue v = m_o.value(key);
+        if (v.isUndefined())
+            return std::nullopt;
+        const double d = v.toDouble();
+        if (!v.isDouble() || d != double(qint64(d)) || d < double(min) || d > double(max)) {
+            wrong(key, QStringLiteral("integer"));
+            return std::nullopt;
+        }
+        return qint64(d);
+    }
+    std::optional<bool> boolean(const QString &key)
+    {
+        const QJsonValue v = m_o.value(key);
+        if (v.isUndefined())
+            return std::nullopt;
+        if (!v.isBool()) {
+            wrong(key, QStringLiteral("bool"));
+            return std::nullopt;
+        }
+        return v.toBool();
+    }
+    std::optional<QJsonArray> array(const QString &key)
+    {
+        const QJsonValue v = m_o.value(key);
+        if (v.isUndefined() || v.isNull())
+            return std::nullopt;
+        if (!v.isArray()) {
+            wrong(key, QStringLiteral("list"));
+            return std::nullopt;
+        }
+        return v.toArray();
+    }
+    std::optional<QJsonObject> object(const QString &key)
+    {
+        const QJsonValue v = m_o.value(key);
+        if (v.isUndefined() || v.isNull())
+            return std::nullopt;
+        if (!v.isObject()) {
+            wrong(key, QStringLiteral("object"));
+            return std::nullopt;
+        }
+        return v.toObject();
+    }
+    // Notes a required member that is missing.
+    void require(const QString &key)
+    {
+        if (m_error.isEmpty() && !has(key))
+            m_error = QStringLiteral("missing member '%1'").arg(key);
+    }
+    bool ok() const { return m_error.isEmpty(); }
+    QString error() const { return m_error; }
+
+private:
+    void wrong(const QString &key, const QString &type)
+    {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("member '%1' must be of type %2").arg(key, type);
+    }
+    QJsonObject m_o;
+    QString m_error;
+};
+
+} // namespace LocalCloud

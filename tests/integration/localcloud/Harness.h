@@ -1,0 +1,84 @@
+#pragma once
+// Runs velmora-localcloud as a child process on free loopback ports and talks to it over real
+// HTTP(S): plain requests, the user pool's SRP sign-in (client side written here), identity-pool
+// credentials and SigV4-signed requests.
+#include <QByteArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QTemporaryDir>
+#include <QUrl>
+
+struct Reply {
+    int status = 0;
+    QMap<QByteArray, QByteArray> headers; // lower-case names
+    QByteArray body;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    int elapsedMs = 0;
+    QJsonObject json() const;
+};
+
+struct Tokens {
+    QString id, access, refresh;
+};
+
+struct Credentials {
+    QString identityId, accessKeyId, secretKey, sessionToken;
+};
+
+class LocalCloudProcess {
+public:
+    explicit LocalCloudProcess(QStringList extraArgs = {});
+    ~LocalCloudProcess();
+
+    // Starts the server on `dataDir` (a fresh temporary folder when empty); false on failure.
+    bool start(const QString &dataDir = {});
+    void stop();
+    QString dataDir() const;
+    int startMs() const { return m_startMs; }
+
+    QString address(const QString &name) const { return m_addresses.value(name); }
+    QJsonObject appConfig() const;
+
+    Reply request(const QByteArray &method, const QUrl &url, const QByteArray &body = {},
+                  const QList<QPair<QByteArray, QByteArray>> &headers = {});
+    Reply api(const QByteArray &method, const QString &path, const QString &idToken,
+              const QByteArray &body = {});
+    Reply idp(const QString &operation, const QJsonObject &body,
+              const QList<QPair<QByteArray, QByteArray>> &headers = {});
+    Reply identity(const QString &operation, const QJsonObject &body);
+    Reply control(const QByteArray &method, const QString &path, const QJsonObject &body = {});
+
+    // SigV4-signed request with identity-pool credentials.
+    Reply signedRequest(const QByteArray &method, const QUrl &url, const QString &service,
+                        const Credentials &c, const QByteArray &body = {},
+                        const QList<QPair<QByteArray, QByteArray>> &headers = {});
+
+    // Account helpers (through the public protocols; codes read from the outbox).
+    Reply signUp(const QString &username, const QString &email, const QString &password);
+    QString lastCode(const QString &email, const QString &kind);
+    bool signUpConfirmed(const QString &username, const QString &email, const QString &password);
+    // SRP sign-in; on refusal returns the error reply and empty tokens.
+    Tokens signIn(const QString &username, const QString &password, Reply *refusal = nullptr,
+                  bool tamper = false);
+    Credentials credentials(const QString &idToken = {});
+
+    QString poolId() const;
+    QString clientId() const;
+
+private:
+    QStringList m_extra;
+    QProcess m_process;
+    QTemporaryDir m_tmp;
+    QString m_dataDir;
+    QMap<QString, QString> m_addresses;
+    QNetworkAccessManager m_nam;
+    QList<QSslCertificate> m_ca;
+    int m_startMs = 0;
+};
+
+// Claims of a compact token (no checks).
+QJsonObject claimsOf(const QString &token);

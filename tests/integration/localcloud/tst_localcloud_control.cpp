@@ -1,0 +1,356 @@
+// Start-up, configuration, fault injection, persistence and robustness of the running local cloud.
+#include "Harness.h"
+
+#include <QJsonArray>
+#include <QTcpSocket>
+#include <QtTest>
+
+namespace {
+
+const QString kPassword = QStringLiteral("Passw0rd.ok");
+
+int code(const Reply &r)
+{
+    return r.json().value(QStringLiteral("errorCode")).toInt();
+}
+
+// Writes raw bytes to a port and returns what comes back before the peer closes or 3 s pass.
+QByteArray raw(quint16 port, const QByteArray &data, bool waitForClose = true)
+{
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, port);
+    if (!s.waitForConnected(3000))
+        return "no connection";
+    s.write(data);
+    QByteArray out;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000 && s.state() == QAbstractSocket::ConnectedState) {
+        if (s.waitForReadyRead(200))
+            out += s.readAll();
+        else if (!waitForClose && !out.isEmpty())
+            break;
+    }
+    out += s.readAll();
+    return out;
+}
+
+quint16 portOf(const QString &address)
+{
+    return quint16(QUrl(address).port());
+}
+
+} // namespace
+
+class LocalCloudControl : public QObject {
+    Q_OBJECT
+    LocalCloudProcess cloud;
+    Tokens tokens;
+    QString sensorId;
+
+    Reply sensors() { return cloud.api("GET", QStringLiteral("/sensors"), tokens.id); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(cloud.start());
+        const Reply seed = cloud.control("POST", QStringLiteral("/seed"),
+                                         {{QStringLiteral("email"), QStringLiteral("ctl@example.com")},
+                                          {QStringLiteral("password"), kPassword},
+                                          {QStringLiteral("sensors"), 2}});
+        QCOMPARE(seed.status, 200);
+        sensorId = seed.json().value(QStringLiteral("sensors")).toArray().at(0).toString();
+        tokens = cloud.signIn(QStringLiteral("ctlexample.com"), kPassword);
+        QVERIFY(!tokens.id.isEmpty());
+    }
+    void cleanup() { cloud.control("DELETE", QStringLiteral("/faults")); }
+
+    void printsAddressesAndWritesTheConfiguration()
+    {
+        for (const char *name : {"api", "idp", "identity", "auth", "storage", "web", "control", "connectivity", "ca", "config"})
+            QVERIFY2(!cloud.address(QString::fromLatin1(name)).isEmpty(), name);
+        const QJsonObject cfg = cloud.appConfig();
+        QCOMPARE(cfg.value(QStringLiteral("ZEFRAHOST")).toString(), cloud.address(QStringLiteral("api")));
+        QVERIFY(cfg.value(QStringLiteral("ZEFRAHOST")).toString().startsWith(QStringLiteral("https://127.0.0.1:")));
+        QVERIFY(cfg.value(QStringLiteral("ZEFRAHOST")).toString().endsWith(QStringLiteral("/prod")));
+        QCOMPARE(cfg.value(QStringLiteral("TLS_CA_FILE")).toString(), cloud.address(QStringLiteral("ca")));
+        QCOMPARE(cfg.value(QStringLiteral("CONNECTIVITY_TEST_URL")).toString(), cloud.address(QStringLiteral("connectivity")));
+        QVERIFY(cfg.value(QStringLiteral("CONNECTIVITY_TEST_URL")).toString().startsWith(QStringLiteral("http://127.0.0.1:")));
+        // Every key of the built-in configuration that addresses the cloud is overridden.
+        QFile builtIn(QStringLiteral(VELMORA_CONFIG_JSON));
+        QVERIFY(builtIn.open(QIODevice::ReadOnly));
+        const QJsonObject defaults = QJsonDocument::fromJson(builtIn.readAll()).object();
+        for (auto it = cfg.begin(); it != cfg.end(); ++it)
+            QVERIFY2(defaults.contains(it.key()), qPrintable(it.key()));
+        for (const char *k : {"POOL_ID", "CLIENTAPP_ID", "CLIENTAPP_SECLET", "FED_POOL_ID", "BUCKET_NAME", "REGION",
+                              "URI_COGNITO_SNS_REDIRECT", "StageName"})
+            QCOMPARE(cfg.value(QString::fromLatin1(k)), defaults.value(QString::fromLatin1(k)));
+        QCOMPARE(cfg.value(QStringLiteral("POOL_ID")).toString().size(), 24);
+        QCOMPARE(cfg.value(QStringLiteral("CLIENTAPP_ID")).toString().size(), 26);
+        QCOMPARE(cfg.value(QStringLiteral("CLIENTAPP_SECLET")).toString().size(), 52);
+        QCOMPARE(cfg.value(QStringLiteral("FED_POOL_ID")).toString().size(), 51);
+    }
+
+    void tlsNeedsTheLocalCaAndPlainHttpSharesThePort()
+    {
+        const Reply connectivity = cloud.request("GET", QUrl(cloud.address(QStringLiteral("connectivity"))));
+        QCOMPARE(connectivity.status, 200);
+        QVERIFY(!connectivity.body.isEmpty());
+        // Without the local CA the server is not trusted.
+        QNetworkAccessManager nam;
+        QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(cloud.address(QStringLiteral("api")) + QStringLiteral("/version/app"))));
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        QVERIFY(done.wait(5000));
+        QCOMPARE(reply->error(), QNetworkReply::SslHandshakeFailedError);
+        delete reply;
+        QString plain = cloud.address(QStringLiteral("api"));
+        plain.replace(QStringLiteral("https://"), QStringLiteral("http://"));
+        QCOMPARE(code(cloud.request("GET", QUrl(plain + QStringLiteral("/version/app")))), 20000);
+    }
+
+    void faultInjection_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<QString>("expect");
+        QTest::newRow("delay") << QJsonObject{{"kind", "delay"}, {"path", "/prod/sensors"}, {"delayMs", 400}} << "delayed";
+        QTest::newRow("drop") << QJsonObject{{"kind", "drop"}, {"path", "/prod/sensors"}} << "dropped";
+        QTest::newRow("html 502") << QJsonObject{{"kind", "html502"}, {"path", "/prod/sensors"}} << "html";
+        QTest::newRow("empty body") << QJsonObject{{"kind", "empty"}, {"path", "/prod/sensors"}} << "empty";
+        QTest::newRow("malformed JSON") << QJsonObject{{"kind", "malformed"}, {"path", "/prod/*"}} << "malformed";
+        QTest::newRow("errorCode as text") << QJsonObject{{"kind", "wrongType"}, {"path", "/prod/sensors"}} << "errorCodeText";
+        QTest::newRow("sensors as a list") << QJsonObject{{"kind", "wrongType"}, {"member", "sensors"}, {"path", "/prod/sensors"}}
+                                           << "sensorsNotObject";
+        QTest::newRow("given errorCode") << QJsonObject{{"kind", "errorCode"}, {"errorCode", 50001}, {"path", "/prod/sensors"}}
+                                         << "code50001";
+        QTest::newRow("other method") << QJsonObject{{"kind", "html502"}, {"path", "/prod/sensors"}, {"method", "POST"}} << "normal";
+        QTest::newRow("other path") << QJsonObject{{"kind", "html502"}, {"path", "/prod/data/*"}} << "normal";
+        QTest::newRow("other service") << QJsonObject{{"kind", "html502"}, {"service", "idp"}} << "normal";
+        QTest::newRow("once") << QJsonObject{{"kind", "html502"}, {"path", "/prod/sensors"}, {"times", 1}} << "onceThenNormal";
+    }
+    void faultInjection()
+    {
+        QFETCH(QJsonObject, fault);
+        QFETCH(QString, expect);
+        QCOMPARE(cloud.control("POST", QStringLiteral("/faults"), fault).status, 200);
+        const Reply r = sensors();
+        if (expect == QStringLiteral("delayed")) {
+            QVERIFY(r.elapsedMs >= 400);
+            QCOMPARE(code(r), 20000);
+        } else if (expect == QStringLiteral("dropped")) {
+            QCOMPARE(r.status, 0);
+            QVERIFY(r.error != QNetworkReply::NoError);
+            QVERIFY(r.body.isEmpty());
+        } else if (expect == QStringLiteral("html")) {
+            QCOMPARE(r.status, 502);
+            QVERIFY(r.headers.value("content-type").startsWith("text/html"));
+            QVERIFY(QJsonDocument::fromJson(r.body).isNull());
+        } else if (expect == QStringLiteral("empty")) {
+            QCOMPARE(r.status, 200);
+            QVERIFY(r.body.isEmpty());
+        } else if (expect == QStringLiteral("malformed")) {
+            QJsonParseError e;
+            QJsonDocument::fromJson(r.body, &e);
+            QVERIFY(e.error != QJsonParseError::NoError);
+            QVERIFY(r.body.startsWith('{'));
+        } else if (expect == QStringLiteral("errorCodeText")) {
+            QVERIFY(r.json().value(QStringLiteral("errorCode")).isString());
+            QVERIFY(r.json().value(QStringLiteral("sensors")).isObject());
+        } else if (expect == QStringLiteral("sensorsNotObject")) {
+            QCOMPARE(code(r), 20000);
+            QVERIFY(!r.json().value(QStringLiteral("sensors")).isObject());
+            QVERIFY(!r.json().value(QStringLiteral("sensors")).isUndefined());
+        } else if (expect == QStringLiteral("code50001")) {
+            QCOMPARE(code(r), 50001);
+            QVERIFY(!r.json().contains(QStringLiteral("sensors")));
+        } else if (expect == QStringLiteral("normal")) {
+            QCOMPARE(code(r), 20000);
+            QCOMPARE(r.json().value(QStringLiteral("sensors")).toObject().size(), 2);
+        } else if (expect == QStringLiteral("onceThenNormal")) {
+            QCOMPARE(r.status, 502);
+            QCOMPARE(code(sensors()), 20000);
+        }
+        // Control requests are never faulted, and clearing restores normal service.
+        QCOMPARE(cloud.control("DELETE", QStringLiteral("/faults")).status, 200);
+        QCOMPARE(code(sensors()), 20000);
+    }
+
+    void faultsOnTheJsonServicesAndTheConnectivityTest()
+    {
+        QCOMPARE(cloud.control("POST", QStringLiteral("/faults"),
+                               {{QStringLiteral("kind"), QStringLiteral("html502")},
+                                {QStringLiteral("service"), QStringLiteral("idp")},
+                                {QStringLiteral("target"), QStringLiteral("InitiateAuth")}})
+                     .status,
+                 200);
+        QCOMPARE(cloud.control("POST", QStringLiteral("/faults"),
+                               {{QStringLiteral("kind"), QStringLiteral("html502")},
+                                {QStringLiteral("service"), QStringLiteral("web")},
+                                {QStringLiteral("path"), QStringLiteral("/connecttest.txt")}})
+                     .status,
+                 200);
+        const QJsonArray listed = cloud.control("GET", QStringLiteral("/faults")).json().value(QStringLiteral("faults")).toArray();
+        QCOMPARE(listed.size(), 2);
+        Reply refusal;
+        QVERIFY(cloud.signIn(QStringLiteral("ctlexample.com"), kPassword, &refusal).id.isEmpty());
+        QCOMPARE(refusal.status, 502);
+        // Another operation of the same service is untouched.
+        QCOMPARE(cloud.idp(QStringLiteral("GetUser"), {{QStringLiteral("AccessToken"), tokens.access}}).status, 200);
+        QCOMPARE(cloud.request("GET", QUrl(cloud.address(QStringLiteral("connectivity")))).status, 502);
+    }
+
+    void controlRefusals_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::newRow("unknown fault kind") << QByteArray("POST") << "/faults" << QByteArray(R"({"kind":"explode"})") << 400;
+        QTest::newRow("unknown service") << QByteArray("POST") << "/faults" << QByteArray(R"({"kind":"drop","service":"x"})") << 400;
+        QTest::newRow("errorCode without code") << QByteArray("POST") << "/faults" << QByteArray(R"({"kind":"errorCode"})") << 400;
+        QTest::newRow("malformed") << QByteArray("POST") << "/seed" << QByteArray("{") << 400;
+        QTest::newRow("seed twice") << QByteArray("POST") << "/seed" << QByteArray(R"({"email":"ctl@example.com"})") << 400;
+        QTest::newRow("unknown sensor") << QByteArray("POST") << "/sensors/online"
+                                        << QByteArray(R"({"sensorId":"zefra-none","online":false})") << 404;
+        QTest::newRow("online as text") << QByteArray("POST") << "/sensors/online" << QByteArray(R"({"sensorId":"x","online":"no"})") << 400;
+        QTest::newRow("clock date") << QByteArray("POST") << "/clock" << QByteArray(R"({"set":"soon"})") << 400;
+        QTest::newRow("unknown endpoint") << QByteArray("GET") << "/everything" << QByteArray() << 404;
+    }
+    void controlRefusals()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        const Reply r = cloud.request(method, QUrl(cloud.address(QStringLiteral("control")) + path), body,
+                                      {{"Content-Type", "application/json"}});
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.json().value(QStringLiteral("ok")).toBool(), false);
+        QVERIFY(!r.json().value(QStringLiteral("error")).toString().isEmpty());
+    }
+
+    void frozenClock()
+    {
+        // A moment inside the seeded week of readings.
+        QDateTime at = QDateTime::currentDateTimeUtc().addDays(-1);
+        at.setTime(QTime(at.time().hour(), at.time().minute(), 30));
+        const QString atText = at.toString(Qt::ISODate);
+        const QString later = at.addSecs(90).toString(Qt::ISODate);
+        Reply r = cloud.control("POST", QStringLiteral("/clock"), {{QStringLiteral("freeze"), true}, {QStringLiteral("set"), atText}});
+        QCOMPARE(r.json().value(QStringLiteral("now")).toString(), atText);
+        QTest::qWait(50);
+        r = cloud.control("POST", QStringLiteral("/clock"), {{QStringLiteral("advanceSeconds"), 90}});
+        QCOMPARE(r.json().value(QStringLiteral("now")).toString(), later);
+        QCOMPARE(r.json().value(QStringLiteral("frozen")).toBool(), true);
+        // Tokens issued at the frozen time carry it.
+        const Tokens t = cloud.signIn(QStringLiteral("ctlexample.com"), kPassword);
+        QCOMPARE(qint64(claimsOf(t.id).value(QStringLiteral("iat")).toDouble()),
+                 at.addSecs(90).toSecsSinceEpoch());
+        const Reply now = cloud.api("GET", QStringLiteral("/data/%1/now?mode=").arg(sensorId), t.id);
+        QCOMPARE(now.json().value(QStringLiteral("sensor")).toObject().value(QStringLiteral("datetime")).toString(),
+                 later);
+        r = cloud.control("POST", QStringLiteral("/clock"),
+                          {{QStringLiteral("freeze"), false}, {QStringLiteral("set"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
+        QCOMPARE(r.json().value(QStringLiteral("frozen")).toBool(), false);
+        QVERIFY(std::abs(r.json().value(QStringLiteral("nowMs")).toDouble() - double(QDateTime::currentMSecsSinceEpoch())) < 5000);
+    }
+
+    void malformedConnectionsAreRefusedAndDoNotBlockOthers()
+    {
+        const quint16 port = portOf(cloud.address(QStringLiteral("web")));
+        QVERIFY(raw(port, "GARBAGE\r\n\r\n").startsWith("HTTP/1.1 400"));
+        QVERIFY(raw(port, "GET /connecttest.txt HTTP/1.1\r\nBad header line\r\n\r\n").startsWith("HTTP/1.1 400"));
+        QVERIFY(raw(port, "GET / HTTP/1.1\r\nX: " + QByteArray(70000, 'a') + "\r\n\r\n").startsWith("HTTP/1.1 431"));
+        QVERIFY(raw(port, "POST /_control/seed HTTP/1.1\r\nContent-Length: 999999999\r\n\r\n").startsWith("HTTP/1.1 413"));
+        QVERIFY(raw(port, "POST /_control/seed HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n").startsWith("HTTP/1.1 411"));
+        // A client that connects and stays silent, or sends half a body, holds nothing up.
+        QTcpSocket silent, half;
+        silent.connectToHost(QHostAddress::LocalHost, portOf(cloud.address(QStringLiteral("api"))));
+        half.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(silent.waitForConnected(2000));
+        QVERIFY(half.waitForConnected(2000));
+        half.write("POST /_control/seed HTTP/1.1\r\nContent-Length: 100\r\n\r\n{\"em");
+        half.flush();
+        QCOMPARE(code(sensors()), 20000);
+        QCOMPARE(cloud.request("GET", QUrl(cloud.address(QStringLiteral("connectivity")))).status, 200);
+        // Two requests on one connection get two answers in order.
+        const QByteArray two = raw(port, "GET /connecttest.txt HTTP/1.1\r\nHost: x\r\n\r\nGET /_control/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        QCOMPARE(two.count("HTTP/1.1 200"), 2);
+        QVERIFY(two.indexOf("connectivity") < two.indexOf("\"ok\":true"));
+    }
+
+    void helpAndBadOptions()
+    {
+        QProcess help;
+        help.start(QStringLiteral(VELMORA_LOCALCLOUD), {QStringLiteral("--help")});
+        QVERIFY(help.waitForFinished(5000));
+        QCOMPARE(help.exitCode(), 0);
+        const QByteArray text = help.readAllStandardOutput();
+        for (const char *o : {"--data-dir", "--port", "--config", "--seed-demo", "--update-delay", "--token-lifetime",
+                              "--credential-lifetime", "--client-id", "--user-pool-id", "--identity-pool-id", "--bucket"})
+            QVERIFY2(text.contains(o), o);
+        QProcess bad;
+        bad.start(QStringLiteral(VELMORA_LOCALCLOUD), {QStringLiteral("--port"), QStringLiteral("0")});
+        QVERIFY(bad.waitForFinished(5000));
+        QCOMPARE(bad.exitCode(), 2);
+        QVERIFY(bad.readAllStandardError().contains("--data-dir"));
+    }
+
+    void seedDemoAccount()
+    {
+        LocalCloudProcess demo({QStringLiteral("--seed-demo")});
+        QVERIFY(demo.start());
+        const Tokens t = demo.signIn(QStringLiteral("demovelmora.test"), QStringLiteral("Demo1234"));
+        QVERIFY(!t.id.isEmpty());
+        const QJsonObject list = demo.api("GET", QStringLiteral("/sensors"), t.id).json().value(QStringLiteral("sensors")).toObject();
+        QCOMPARE(list.size(), 3);
+        const QString id = list.keys().first();
+        const QString start = QDateTime::currentDateTimeUtc().addDays(-7).addSecs(120).toString(Qt::ISODate);
+        const QString end = QDateTime::currentDateTimeUtc().addDays(-6).toString(Qt::ISODate);
+        const QJsonArray week = demo.api("GET", QStringLiteral("/data/%1/day?start=%2&end=%3").arg(id, start, end), t.id)
+                                    .json().value(QStringLiteral("data")).toArray();
+        QVERIFY2(week.size() > 1400, qPrintable(QString::number(week.size())));
+    }
+
+    void stateSurvivesARestart()
+    {
+        LocalCloudProcess first;
+        QVERIFY(first.start());
+        const QString dir = first.dataDir();
+        QVERIFY(first.signUpConfirmed(QStringLiteral("keepexample.com"), QStringLiteral("keep@example.com"), kPassword));
+        const Tokens t = first.signIn(QStringLiteral("keepexample.com"), kPassword);
+        const Reply cert = first.api("GET", QStringLiteral("/sensors/cert?mac=0a0b0c0d0e0f"), t.id);
+        const QString id = cert.json().value(QStringLiteral("sensorId")).toString();
+        QCOMPARE(code(first.api("POST", QStringLiteral("/sensors"), t.id,
+                                QJsonDocument(QJsonObject{{QStringLiteral("sensorId"), id}, {QStringLiteral("name"), QStringLiteral("Hall")}}).toJson())),
+                 20000);
+        QCOMPARE(first.control("POST", QStringLiteral("/clock"), {{QStringLiteral("advanceSeconds"), 600}}).status, 200);
+        const QJsonArray before = first.api("GET", QStringLiteral("/data/%1/day?start=&end=").arg(id), t.id).json().value(QStringLiteral("data")).toArray();
+        QVERIFY(before.size() >= 10);
+        QFile ca(first.address(QStringLiteral("ca")));
+        QVERIFY(ca.open(QIODevice::ReadOnly));
+        const QByteArray caPem = ca.readAll();
+        ca.close();
+        first.stop();
+
+        LocalCloudProcess second;
+        QVERIFY(second.start(dir));
+        QFile ca2(second.address(QStringLiteral("ca")));
+        QVERIFY(ca2.open(QIODevice::ReadOnly));
+        QCOMPARE(ca2.readAll(), caPem);
+        // The old id token is still good (same key), the password still signs in, the sensor is there.
+        const Reply list = second.api("GET", QStringLiteral("/sensors"), t.id);
+        QCOMPARE(code(list), 20000);
+        QCOMPARE(list.json().value(QStringLiteral("sensors")).toObject().value(id).toObject().value(QStringLiteral("name")).toString(),
+                 QStringLiteral("Hall"));
+        const Tokens again = second.signIn(QStringLiteral("keepexample.com"), kPassword);
+        QVERIFY(!again.id.isEmpty());
+        // The clock offset and the readings are the same.
+        const QJsonArray after = second.api("GET", QStringLiteral("/data/%1/day?start=&end=").arg(id), again.id).json().value(QStringLiteral("data")).toArray();
+        QVERIFY(after.size() >= before.size());
+        for (int i = 0; i < before.size(); ++i)
+            QCOMPARE(after[i].toObject(), before[i].toObject());
+    }
+};
+
+QTEST_GUILESS_MAIN(LocalCloudControl)
+#include "tst_localcloud_control.moc"
