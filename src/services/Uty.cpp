@@ -88,7 +88,8 @@ QByteArray aes128Cbc(const QByteArray& input, bool encrypt)
     return out;
 }
 
-// The first separator character of a locale format ("dd.MM.yyyy" -> ".").
+// The first separator character of a locale format ("dd.MM.yyyy" -> "."). Blanks and direction
+// marks sit around the fields in some locales ("AP h:mm", "d\u200F/M\u200F/yyyy"); they separate nothing.
 QString separatorOf(const QString& format, const QString& fallback)
 {
     bool quoted = false;
@@ -97,7 +98,7 @@ QString separatorOf(const QString& format, const QString& fallback)
             quoted = !quoted;
             continue;
         }
-        if (!quoted && !c.isLetter())
+        if (!quoted && !c.isLetter() && !c.isSpace() && c.category() != QChar::Other_Format)
             return QString(c);
     }
     return fallback;

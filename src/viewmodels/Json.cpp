@@ -559,10 +559,19 @@ void Writer::String(QStringView value)
 // ---------------------------------------------------------------------------------------------
 
 namespace {
-// The device's zone, one per thread (QTimeZone is reentrant, not thread-safe).
+// The device's zone, one per thread (QTimeZone is reentrant, not thread-safe). A TZ that names no
+// zone Qt knows leaves the C library's local time in force; its present offset stands in for it.
+QTimeZone SystemZone()
+{
+    QTimeZone zone = QTimeZone::systemTimeZone();
+    if (!zone.isValid())
+        zone = QTimeZone(QDateTime::currentDateTime().offsetFromUtc());
+    return zone;
+}
+
 const QTimeZone &LocalZone()
 {
-    thread_local const QTimeZone zone = QTimeZone::systemTimeZone();
+    thread_local const QTimeZone zone = SystemZone();
     return zone;
 }
 } // namespace

@@ -274,6 +274,9 @@ private slots:
         QTest::newRow("ja-JP") << QLocale(QLocale::Japanese, QLocale::Japan) << "2026/03/04-07:05";
         QTest::newRow("en-US") << QLocale(QLocale::English, QLocale::UnitedStates) << "2026/03/04-07:05";
         QTest::newRow("de-DE") << QLocale(QLocale::German, QLocale::Germany) << "2026.03.04-07:05";
+        // Short formats that start with blanks or direction marks ("AP h:mm", "d\u200F/M\u200F/yyyy").
+        QTest::newRow("ko-KR") << QLocale(QLocale::Korean, QLocale::SouthKorea) << "2026.03.04-07:05";
+        QTest::newRow("ar-EG") << QLocale(QLocale::Arabic, QLocale::Egypt) << "2026/03/04-07:05";
     }
 
     void currentDateTime()

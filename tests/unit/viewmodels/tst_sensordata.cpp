@@ -7,6 +7,7 @@
 #include <QTest>
 #include "ZoneMain.h"
 #include <QTimeZone>
+#include <thread>
 
 using namespace Velmora::ViewModel;
 using namespace Velmora::ViewModel::DataClass;
@@ -36,6 +37,7 @@ private slots:
     void datetimeSetsTime();
     void datetimeRejects_data();
     void datetimeRejects();
+    void datetimeUnderUnknownZoneName();
     void backColorFollowsIsOffline();
     void collectionIsObservable();
 };
@@ -190,6 +192,26 @@ void SensorDataTest::datetimeRejects()
     QCOMPARE(reading.datetime().isNull(), text.isNull());
     QCOMPARE(reading.Time(), before);
     QCOMPARE(changed.count(), 0);
+}
+
+// A TZ naming no zone file is UTC to the C library; readings parsed then still get a valid Time.
+// The zone is looked up once per thread, so the reading is made on a thread of its own.
+void SensorDataTest::datetimeUnderUnknownZoneName()
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Nowhere/Nothing");
+    tzset();
+    QDateTime time;
+    std::thread worker([&time] {
+        SensorData reading;
+        reading.setDatetime(QStringLiteral("2024-05-01T09:30:00+09:00"));
+        time = reading.Time();
+    });
+    worker.join();
+    qputenv("TZ", zone);
+    tzset();
+    QVERIFY(time.isValid());
+    QCOMPARE(time.toUTC(), QDateTime(QDate(2024, 5, 1), QTime(0, 30), Qt::UTC));
 }
 
 void SensorDataTest::backColorFollowsIsOffline()
