@@ -69,8 +69,9 @@ int main(int argc, char **argv)
         if (document.isNull())
             std::abort();
     });
+    // Both start from the bytes of the reply body, so the typed side pays for the decoding too.
     const double typed = MedianMs(rounds, [&] {
-        const auto reply = Json::Read<DataClass::GetSensorDataDayResponse>(text);
+        const auto reply = Json::Read<DataClass::GetSensorDataDayResponse>(QString::fromUtf8(utf8));
         if (!reply)
             std::abort();
     });
