@@ -176,6 +176,8 @@ private slots:
         QTest::newRow("late beyond the bound") << QStringList{"--delay", "2500"} << false;
         QTest::newRow("no reply") << QStringList{"--no-reply"} << false;
         QTest::newRow("4-byte reply") << QStringList{"--short-reply"} << false;
+        // Without the close the read above only ends at the bound; here the 4 bytes reach the parser.
+        QTest::newRow("4-byte reply, then closed") << QStringList{"--short-reply", "--close-after-reply"} << false;
         QTest::newRow("length beyond the data") << QStringList{"--garbled-reply"} << false;
         QTest::newRow("connection dropped") << QStringList{"--refuse-first", "1"} << false;
     }
