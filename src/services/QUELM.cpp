@@ -15,6 +15,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -51,6 +52,17 @@ signals:
 private:
     void wake() { emit woke(); }
 };
+
+// Data still waiting on the connection: in the socket's buffer, or already received by the
+// system but not yet taken in by the socket.
+bool dataWaiting(QTcpSocket* socket)
+{
+    if (socket->bytesAvailable() > 0)
+        return true;
+    int pending = 0;
+    const auto fd = socket->socketDescriptor();
+    return fd >= 0 && ::ioctl(static_cast<int>(fd), FIONREAD, &pending) == 0 && pending > 0;
+}
 
 } // namespace
 
@@ -390,7 +402,7 @@ QCoro::Task<std::optional<QByteArray>> QUELM::readReply()
             Kit::DebugLog(QStringLiteral("CommTcp/read=reply too long"));
             co_return std::nullopt;
         }
-        if (socket->bytesAvailable() == 0 && !chunk.isEmpty() && chunk.back() == '\n')
+        if (!chunk.isEmpty() && chunk.back() == '\n' && !dataWaiting(socket))
             co_return ms;
     }
 }
