@@ -177,8 +177,10 @@ bool QUELM::UdpInit()
     macIPDict.Clear();
     stopReceive = false;
     // The subnets a reply may come from are fixed before anything is received.
-    if (!rcvThread.joinable())
+    if (!rcvThread.joinable()) {
+        QMutexLocker lock(&networksMutex);
         receiveNetworks = GetBroadcastNetworks();
+    }
     bool ok = true;
     if (udpForSend < 0)
         udpForSend = boundUdpSocket(PORT_UDP_SEND);
@@ -231,8 +233,11 @@ void QUELM::UdpReceive()
         if (!mac)
             continue;
         bool inNetwork = false;
-        for (const auto& network : receiveNetworks)
-            inNetwork = inNetwork || network.Contains(sender);
+        {
+            QMutexLocker lock(&networksMutex);
+            for (const auto& network : receiveNetworks)
+                inNetwork = inNetwork || network.Contains(sender);
+        }
         if (!inNetwork) {
             Kit::DebugLog(QStringLiteral("UdpReceive/ignored=%1").arg(sender.toString()));
             continue;
@@ -244,8 +249,16 @@ void QUELM::UdpReceive()
 
 QCoro::Task<> QUELM::UdpSendMultiAsync(QByteArray sendBytes)
 {
-    const QList<QHostAddress> list = GetBroadCastIPs();
-    for (const QHostAddress& address : list) {
+    const QList<BroadcastNetwork> networks = GetBroadcastNetworks();
+    {
+        // A subnet that came up after UdpInit is broadcast to as well, so its answers count too.
+        QMutexLocker lock(&networksMutex);
+        for (const auto& network : networks)
+            if (!receiveNetworks.contains(network))
+                receiveNetworks.append(network);
+    }
+    for (const auto& network : networks) {
+        const QHostAddress& address = network.broadcast;
         QUdpSocket socket;
         if (!socket.bind(QHostAddress::AnyIPv4, 0)) {
             Kit::DebugLog(QStringLiteral("UdpSendMultiAsync/bind=%1").arg(socket.errorString()));
