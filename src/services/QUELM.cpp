@@ -15,6 +15,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -51,6 +52,17 @@ signals:
 private:
     void wake() { emit woke(); }
 };
+
+// Data still waiting on the connection: in the socket's buffer, or already received by the
+// system but not yet taken in by the socket.
+bool dataWaiting(QTcpSocket* socket)
+{
+    if (socket->bytesAvailable() > 0)
+        return true;
+    int pending = 0;
+    const auto fd = socket->socketDescriptor();
+    return fd >= 0 && ::ioctl(static_cast<int>(fd), FIONREAD, &pending) == 0 && pending > 0;
+}
 
 } // namespace
 
@@ -165,8 +177,10 @@ bool QUELM::UdpInit()
     macIPDict.Clear();
     stopReceive = false;
     // The subnets a reply may come from are fixed before anything is received.
-    if (!rcvThread.joinable())
+    if (!rcvThread.joinable()) {
+        QMutexLocker lock(&networksMutex);
         receiveNetworks = GetBroadcastNetworks();
+    }
     bool ok = true;
     if (udpForSend < 0)
         udpForSend = boundUdpSocket(PORT_UDP_SEND);
@@ -219,8 +233,11 @@ void QUELM::UdpReceive()
         if (!mac)
             continue;
         bool inNetwork = false;
-        for (const auto& network : receiveNetworks)
-            inNetwork = inNetwork || network.Contains(sender);
+        {
+            QMutexLocker lock(&networksMutex);
+            for (const auto& network : receiveNetworks)
+                inNetwork = inNetwork || network.Contains(sender);
+        }
         if (!inNetwork) {
             Kit::DebugLog(QStringLiteral("UdpReceive/ignored=%1").arg(sender.toString()));
             continue;
@@ -232,8 +249,16 @@ void QUELM::UdpReceive()
 
 QCoro::Task<> QUELM::UdpSendMultiAsync(QByteArray sendBytes)
 {
-    const QList<QHostAddress> list = GetBroadCastIPs();
-    for (const QHostAddress& address : list) {
+    const QList<BroadcastNetwork> networks = GetBroadcastNetworks();
+    {
+        // A subnet that came up after UdpInit is broadcast to as well, so its answers count too.
+        QMutexLocker lock(&networksMutex);
+        for (const auto& network : networks)
+            if (!receiveNetworks.contains(network))
+                receiveNetworks.append(network);
+    }
+    for (const auto& network : networks) {
+        const QHostAddress& address = network.broadcast;
         QUdpSocket socket;
         if (!socket.bind(QHostAddress::AnyIPv4, 0)) {
             Kit::DebugLog(QStringLiteral("UdpSendMultiAsync/bind=%1").arg(socket.errorString()));
@@ -390,7 +415,7 @@ QCoro::Task<std::optional<QByteArray>> QUELM::readReply()
             Kit::DebugLog(QStringLiteral("CommTcp/read=reply too long"));
             co_return std::nullopt;
         }
-        if (socket->bytesAvailable() == 0 && !chunk.isEmpty() && chunk.back() == '\n')
+        if (!chunk.isEmpty() && chunk.back() == '\n' && !dataWaiting(socket))
             co_return ms;
     }
 }

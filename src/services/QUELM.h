@@ -114,6 +114,7 @@ public:
         QHostAddress broadcast;
         quint32 mask = 0;
         bool Contains(const QHostAddress& address) const;
+        bool operator==(const BroadcastNetwork&) const = default;
     };
     // What the interface enumeration gives for one interface: name and IPv4 address/mask pairs
     // in the platform's order.
@@ -201,7 +202,8 @@ private:
     std::thread rcvThread;
     bool rcvThreadCreated = false;
     std::atomic<bool> stopReceive{false};
-    QList<BroadcastNetwork> receiveNetworks;
+    QList<BroadcastNetwork> receiveNetworks; // grows with every subnet broadcast to
+    QMutex networksMutex;
     std::unique_ptr<QTcpSocket> tcpForSend;
     QByteArray ms;
 };

@@ -27,6 +27,28 @@ QByteArray reply(const QString& mac)
     return QUELM::SetPayloadToCommand(QByteArray::fromHex("1E00") + QByteArray::fromHex(mac.toLatin1()) + '\x01');
 }
 
+// Runs a command, on the sensors' side when asked; true when it succeeded.
+bool run(const QString& command, bool sensorSide = false)
+{
+    QStringList args = command.split(' ');
+    if (sensorSide)
+        args = qEnvironmentVariable("VELMORA_SENSOR_EXEC").split(' ', Qt::SkipEmptyParts) + args;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(args.takeFirst(), args);
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A second subnet on the link between the two sides, for as long as it lives.
+struct SecondSubnet {
+    bool Add() { return run("ip addr add 192.168.20.2/24 brd + dev va") && run("ip addr add 192.168.20.1/24 brd + dev vs", true); }
+    ~SecondSubnet()
+    {
+        run("ip addr del 192.168.20.2/24 dev va");
+        run("ip addr del 192.168.20.1/24 dev vs", true);
+    }
+};
+
 } // namespace
 
 class TestQuelmDiscovery : public QObject {
@@ -146,6 +168,20 @@ private slots:
         peer.writeDatagram(reply("0000000000cc"), to, QUELM::PORT_UDP_RECEIVE);
         QVERIFY(QCoro::waitFor(std::move(task)));
         QCOMPARE(q.macIPDict.Keys(), QStringList{"0000000000cc"});
+    }
+
+    // A network that comes up while the discovery runs is broadcast to, and the answer from it counts.
+    void networkUpDuringDiscovery()
+    {
+        Timing::SetScale(0.5); // the subnet is up well before the first request
+        START_SIM(sensor, "--mac", MacA, "--no-tcp");
+        QUELM q;
+        auto task = q.ConfirmConnection(MacA);
+        SecondSubnet subnet;
+        QVERIFY(subnet.Add());
+        QCOMPARE(QUELM::GetBroadCastIPs(), QList<QHostAddress>{QHostAddress("192.168.20.255")});
+        QVERIFY(QCoro::waitFor(std::move(task)));
+        QCOMPARE(q.foundSensorIpAddress, QHostAddress("192.168.20.1"));
     }
 
     void portInUse_data()

@@ -7,6 +7,8 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
 
 using Velmora::CS::QUELM;
 using Velmora::Kit::Timing;
@@ -121,6 +123,47 @@ public:
     bool complete = false;
 };
 
+// Holds back the rest of a reply until the exchange has been told of the first piece, then puts
+// it on the connection before the exchange looks at what is waiting.
+class RestBehindFirstPiece : public QObject {
+public:
+    explicit RestBehindFirstPiece(const QByteArray& reply, int cut) : first(reply.left(cut)), rest(reply.mid(cut))
+    {
+        server.listen(QHostAddress::LocalHost, QUELM::PORT_TCP_SEND);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            peer = server.nextPendingConnection();
+            connect(peer, &QTcpSocket::readyRead, this, [this] {
+                request += peer->readAll();
+                if (request.size() == 5)
+                    QTimer::singleShot(50, this, [this] {
+                        peer->write(first);
+                        peer->flush();
+                        armed = true;
+                    });
+            });
+        });
+        qApp->installEventFilter(this);
+    }
+    ~RestBehindFirstPiece() override { qApp->removeEventFilter(this); }
+    bool Listening() const { return server.isListening(); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (armed && event->type() == QEvent::MetaCall) {
+            armed = false;
+            peer->write(rest);
+            peer->flush();
+            QThread::msleep(20); // let loopback deliver it
+        }
+        return false;
+    }
+
+private:
+    QTcpServer server;
+    QTcpSocket* peer = nullptr;
+    QByteArray request, first, rest;
+    bool armed = false;
+};
+
 } // namespace
 
 class TestQuelmExchange : public QObject {
@@ -176,6 +219,8 @@ private slots:
         QTest::newRow("late beyond the bound") << QStringList{"--delay", "2500"} << false;
         QTest::newRow("no reply") << QStringList{"--no-reply"} << false;
         QTest::newRow("4-byte reply") << QStringList{"--short-reply"} << false;
+        // Without the close the read above only ends at the bound; here the 4 bytes reach the parser.
+        QTest::newRow("4-byte reply, then closed") << QStringList{"--short-reply", "--close-after-reply"} << false;
         QTest::newRow("length beyond the data") << QStringList{"--garbled-reply"} << false;
         QTest::newRow("connection dropped") << QStringList{"--refuse-first", "1"} << false;
     }
@@ -188,6 +233,18 @@ private slots:
         QCOMPARE(exchange(q, codeOnly(QUELM::CMD_GET_WIFI_SCAN_RESULT)), ok);
         const QStringList expected = ok ? QStringList{"Home", "Office"} : QStringList{"unset"};
         QCOMPARE(q.ssidList.value_or(QStringList{"unset"}), expected);
+    }
+
+    // The first piece ends in LF, but the rest is already waiting on the connection: read on.
+    void restWaitingBehindAnLf()
+    {
+        const QByteArray text = "1,Home,-40\r\n2,,-70\r\n3,Office,-55\r\n";
+        const QByteArray reply = QUELM::SetPayloadToCommand(QByteArray::fromHex("C00000") + char(text.size()) + text) + '\n';
+        RestBehindFirstPiece sensor(reply, 7 + 12);
+        QVERIFY(sensor.Listening());
+        QUELM q;
+        QVERIFY(exchange(q, codeOnly(QUELM::CMD_GET_WIFI_SCAN_RESULT), QHostAddress::LocalHost));
+        QCOMPARE(q.ssidList.value_or(QStringList{"unset"}), (QStringList{"Home", "Office"}));
     }
 
     void nobodyListening()

@@ -96,9 +96,7 @@ private slots:
         QCOMPARE(static_cast<quint8>(frame[1]), quint8(0x01));
         QCOMPARE(static_cast<quint8>(frame[2]), quint8(0x2C));
         QCOMPARE(frame.mid(3, 300), payload);
-        QByteArray other = frame;
-        other[1] = 0; // header bytes are outside the CRC
-        QCOMPARE(QUELM::SetPayloadToCommand(payload).back(), other.back());
+        QCOMPARE(static_cast<quint8>(frame.back()), Velmora::CS::Uty::GetCrc8(payload));
     }
 
     void dataCommands_data()
