@@ -242,16 +242,20 @@ void QUELM::TCPResponse(const QByteArray& data)
     const auto code = static_cast<std::uint8_t>(p[0]);
     if (code != CMD_GET_WIFI_SCAN_RESULT && code != CMD_GET_FW_VERSION)
         return;
+    // A failed scan carries nothing to read: its status alone decides.
+    if (code == CMD_GET_WIFI_SCAN_RESULT) {
+        if (p.size() < 2)
+            throw ReplyFormatError("scan reply without a status");
+        if (static_cast<std::uint8_t>(p[1]) != 0)
+            return;
+    }
     if (p.size() < 4)
         throw ReplyFormatError("reply without a data length");
-    const auto status = static_cast<std::uint8_t>(p[1]);
     const int length = (static_cast<std::uint8_t>(p[2]) << 8) | static_cast<std::uint8_t>(p[3]);
     if (p.size() < 4 + length)
         throw ReplyFormatError("reply data shorter than its length");
     const QString text = QString::fromLatin1(ToAscii(QString::fromLatin1(p.mid(4, length))));
     if (code == CMD_GET_WIFI_SCAN_RESULT) {
-        if (status != 0)
-            return;
         static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
         ssidList = GetArraySsid(text.split(lineBreak));
     } else {

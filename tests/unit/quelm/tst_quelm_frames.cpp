@@ -330,6 +330,10 @@ private slots:
                                               << QVariant(QStringList{"Caf?"}) << "";
         QTest::newRow("scan, empty text") << frame(0xC0, 0, "") << true << QVariant(QStringList{}) << "";
         QTest::newRow("scan, status 1") << frame(0xC0, 1, scan) << true << QVariant() << "";
+        // A failed scan is not read past its status.
+        QTest::newRow("scan, status 1 without a length") << hex("AA 00 02 C0 01 0A") << true << QVariant() << "";
+        QTest::newRow("scan, status 1, length beyond the data") << hex("AA 00 04 C0 01 00 09 0A") << true << QVariant() << "";
+        QTest::newRow("scan, status 0 without a length") << hex("AA 00 02 C0 00 0A") << false << QVariant() << "";
         QTest::newRow("scan, without the trailing LF") << frame(0xC0, 0, "1,X,-1").chopped(1) << true
                                                        << QVariant(QStringList{"X"}) << "";
         QTest::newRow("version") << frame(0xC4, 0, "2.3.1") << true << QVariant() << "2.3.1";
