@@ -200,6 +200,15 @@ HttpResponse Cloud::control(const HttpRequest &req)
         return ok();
     }
 
+    if (path == QStringLiteral("/sensors/online") && get) {
+        const QString id = req.queryValue(QStringLiteral("sensorId"));
+        if (row(QStringLiteral("SELECT 1 AS x FROM devices WHERE sensor_id=?"), {id}).isEmpty())
+            return refuse(404, QStringLiteral("no such sensor"));
+        const bool isOffline =
+            !row(QStringLiteral("SELECT 1 AS x FROM offline WHERE sensor_id=? AND to_ms IS NULL"), {id}).isEmpty();
+        return ok({{QStringLiteral("sensorId"), id}, {QStringLiteral("online"), !isOffline}});
+    }
+
     if (path == QStringLiteral("/sensors/online") && post) {
         f.require(QStringLiteral("sensorId"));
         f.require(QStringLiteral("online"));

@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTcpServer>
@@ -40,7 +41,11 @@ bool hasData(quint8 code)
 
 } // namespace
 
-Sensor::Sensor(Options options, QObject* parent) : QObject(parent), o(std::move(options)) {}
+Sensor::Sensor(Options options, QObject* parent) : QObject(parent), o(std::move(options))
+{
+    // The control endpoints are local; a proxy from the environment must not get in between.
+    http.setProxy(QNetworkProxy::NoProxy);
+}
 
 quint8 Sensor::Crc8(const QByteArray& bytes)
 {
@@ -293,15 +298,38 @@ void Sensor::maybeReportToCloud()
     if (reported || !o.cloudControl.isValid() || o.cloudControl.isEmpty() || !routerSet || !measuring || sensorId.isEmpty())
         return;
     reported = true;
-    QNetworkRequest request(o.cloudControl);
+    postToCloud(QStringLiteral("firmware/device"),
+                QJsonObject{{"sensorId", sensorId}, {"mac", QString::fromLatin1(o.mac.toHex())}, {"version", o.firmware}},
+                [this](int status) {
+                    // The cloud knows only sensors it issued a certificate for; any other gets 404
+                    // and is not told online either.
+                    if (status == 200)
+                        postToCloud(QStringLiteral("sensors/online"), QJsonObject{{"sensorId", sensorId}, {"online", true}});
+                });
+}
+
+void Sensor::postToCloud(const QString& endpoint, const QJsonObject& body, std::function<void(int)> then)
+{
+    QUrl url = o.cloudControl;
+    QString path = url.path();
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    url.setPath(path + u'/' + endpoint);
+    QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    const QJsonObject body{{"sensorId", sensorId}, {"online", true}, {"firmwareVersion", o.firmware}};
     QNetworkReply* reply = http.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, endpoint, then = std::move(then)] {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        err() << "sensorsim: cloud report " << status << " " << reply->errorString() << Qt::endl;
-        record(QJsonObject{{"cloudReport", status}});
+        err() << "sensorsim: cloud " << endpoint << " " << status;
+        if (status == 0)
+            err() << " " << reply->errorString();
+        else if (status != 200)
+            err() << " " << QString::fromUtf8(reply->readAll().left(200));
+        err() << Qt::endl;
+        record(QJsonObject{{"cloudReport", endpoint}, {"status", status}});
         reply->deleteLater();
+        if (then)
+            then(status);
     });
 }
 

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 class QTcpServer;
 class QTcpSocket;
 class QUdpSocket;
@@ -41,7 +43,7 @@ struct Options {
     bool garbledReply = false;
     bool closeAfterReply = false;
     QSet<int> faultCodes;          // empty: the reply faults apply to every command
-    QUrl cloudControl;
+    QUrl cloudControl;             // the local cloud's control base, <web>/_control
 };
 
 // A sensor on the local protocol: answers discovery datagrams and serves framed commands.
@@ -64,6 +66,7 @@ private:
     void sendReply(QTcpSocket* socket, QByteArray reply, quint8 code);
     void record(const QJsonObject& entry);
     void maybeReportToCloud();
+    void postToCloud(const QString& endpoint, const QJsonObject& body, std::function<void(int)> then = {});
 
     Options o;
     QUdpSocket* discovery = nullptr;

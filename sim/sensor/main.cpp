@@ -53,7 +53,7 @@ int main(int argc, char** argv)
         {"garbled-reply", "Replies claim more data than they carry."},
         {"close-after-reply", "Close the connection after each reply."},
         {"fault-code", "Apply the reply faults only to this command code (repeatable).", "code"},
-        {"cloud-control", "POST the sensor's online report here once it is provisioned and given a router.", "url"},
+        {"cloud-control", "Control base of the local cloud (<web>/_control): once it has a router and measures, the sensor reports its firmware version and comes online there.", "url"},
     });
     p.process(app);
 

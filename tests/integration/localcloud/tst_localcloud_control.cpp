@@ -211,6 +211,7 @@ private slots:
         QTest::newRow("seed twice") << QByteArray("POST") << "/seed" << QByteArray(R"({"email":"ctl@example.com"})") << 400;
         QTest::newRow("unknown sensor") << QByteArray("POST") << "/sensors/online"
                                         << QByteArray(R"({"sensorId":"zefra-none","online":false})") << 404;
+        QTest::newRow("state of unknown sensor") << QByteArray("GET") << "/sensors/online?sensorId=zefra-none" << QByteArray() << 404;
         QTest::newRow("online as text") << QByteArray("POST") << "/sensors/online" << QByteArray(R"({"sensorId":"x","online":"no"})") << 400;
         QTest::newRow("clock date") << QByteArray("POST") << "/clock" << QByteArray(R"({"set":"soon"})") << 400;
         QTest::newRow("unknown endpoint") << QByteArray("GET") << "/everything" << QByteArray() << 404;

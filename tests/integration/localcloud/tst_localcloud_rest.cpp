@@ -291,6 +291,7 @@ private slots:
         QVERIFY(s.value(QStringLiteral("Humidity")).toDouble() > 0 && s.value(QStringLiteral("Humidity")).toDouble() < 100);
 
         QCOMPARE(cloud.control("POST", QStringLiteral("/sensors/online"), {{QStringLiteral("sensorId"), id}, {QStringLiteral("online"), false}}).status, 200);
+        QCOMPARE(cloud.control("GET", QStringLiteral("/sensors/online?sensorId=") + id).json().value(QStringLiteral("online")), QJsonValue(false));
         advanceClock(11 * 60);
         r = api("GET", QStringLiteral("/data/") + id + QStringLiteral("/now?mode="), a);
         QCOMPARE(code(r), 20000);
@@ -301,6 +302,7 @@ private slots:
         const QDateTime lastReading = QDateTime::fromString(day.last().toObject().value(QStringLiteral("datetime")).toString(), Qt::ISODate);
         QVERIFY(lastReading.secsTo(QDateTime::currentDateTimeUtc().addSecs(11 * 60)) >= 10 * 60);
         QCOMPARE(cloud.control("POST", QStringLiteral("/sensors/online"), {{QStringLiteral("sensorId"), id}, {QStringLiteral("online"), true}}).status, 200);
+        QCOMPARE(cloud.control("GET", QStringLiteral("/sensors/online?sensorId=") + id).json().value(QStringLiteral("online")), QJsonValue(true));
         advanceClock(60);
         QVERIFY(api("GET", QStringLiteral("/data/") + id + QStringLiteral("/now?mode="), a).json().value(QStringLiteral("sensor")).isObject());
         advanceClock(-12 * 60);

@@ -94,33 +94,48 @@ private:
 };
 
 // Takes one HTTP request and answers 200.
+// A stand-in for the local cloud's control port: records each request and answers it with the
+// status given for its path (200 otherwise).
 class HttpCapture : public QObject {
 public:
+    struct Request {
+        QByteArray line, body;
+    };
     HttpCapture()
     {
         server.listen(QHostAddress("192.168.10.2"), 0);
         connect(&server, &QTcpServer::newConnection, this, [this] {
-            QTcpSocket* s = server.nextPendingConnection();
-            connect(s, &QTcpSocket::readyRead, this, [this, s] {
-                request += s->readAll();
-                const int end = request.indexOf("\r\n\r\n");
-                if (end < 0)
-                    return;
-                const QRegularExpression lengthHeader("content-length:\\s*(\\d+)", QRegularExpression::CaseInsensitiveOption);
-                const auto m = lengthHeader.match(QString::fromLatin1(request.left(end)));
-                const int length = m.hasMatch() ? m.captured(1).toInt() : 0;
-                if (request.size() < end + 4 + length)
-                    return;
-                body = request.mid(end + 4, length);
-                s->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-                s->disconnectFromHost();
-                complete = true;
-            });
+            while (QTcpSocket* s = server.nextPendingConnection())
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { onData(s); });
         });
     }
     QTcpServer server;
-    QByteArray request, body;
-    bool complete = false;
+    QMap<QByteArray, int> statusFor; // path -> status
+    QList<Request> requests;
+
+private:
+    void onData(QTcpSocket* s)
+    {
+        QByteArray buffer = s->property("buffer").toByteArray() + s->readAll();
+        for (;;) {
+            const int end = buffer.indexOf("\r\n\r\n");
+            if (end < 0)
+                break;
+            const QRegularExpression lengthHeader("content-length:\\s*(\\d+)", QRegularExpression::CaseInsensitiveOption);
+            const auto m = lengthHeader.match(QString::fromLatin1(buffer.left(end)));
+            const int length = m.hasMatch() ? m.captured(1).toInt() : 0;
+            if (buffer.size() < end + 4 + length)
+                break;
+            const Request r{buffer.left(buffer.indexOf("\r\n")), buffer.mid(end + 4, length)};
+            buffer.remove(0, end + 4 + length);
+            requests.append(r);
+            const int status = statusFor.value(r.line.split(' ').value(1), 200);
+            const QByteArray body = status == 200 ? R"({"ok":true})" : R"({"ok":false,"error":"no device"})";
+            s->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\nContent-Length: "
+                     + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        }
+        s->setProperty("buffer", buffer);
+    }
 };
 
 // Holds back the rest of a reply until the exchange has been told of the first piece, then puts
@@ -396,24 +411,45 @@ private slots:
                 QVERIFY2(!line.toLatin1().contains(secret), "a diagnostic line carries secret data");
     }
 
-    // Once it has its router and measures, the sensor tells the local cloud it is online.
-    void onlineReportToCloud()
+    // Once it has its router and measures, the sensor reports its version to the local cloud and,
+    // when the cloud knows it, comes online there; a sensor the cloud does not know stops at the
+    // version and keeps serving.
+    void reportToCloud_data()
     {
+        QTest::addColumn<int>("versionStatus");
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("known to the cloud") << 200 << QStringList{"/_control/firmware/device", "/_control/sensors/online"};
+        QTest::newRow("unknown to the cloud") << 404 << QStringList{"/_control/firmware/device"};
+    }
+    void reportToCloud()
+    {
+        QFETCH(int, versionStatus);
+        QFETCH(QStringList, paths);
         HttpCapture cloud;
         QVERIFY(cloud.server.isListening());
-        const QString url = QString("http://192.168.10.2:%1/control/sensors/online").arg(cloud.server.serverPort());
-        START_SIM(sensor, "--firmware", "1.4.2", "--cloud-control", url);
+        cloud.statusFor.insert("/_control/firmware/device", versionStatus);
+        const QString base = QString("http://192.168.10.2:%1/_control/").arg(cloud.server.serverPort());
+        START_SIM(sensor, "--firmware", "1.4.2", "--mac", Mac, "--cloud-control", base);
         QCOMPARE(provision(Cert().Data("SENSOR-77")).result, std::optional<bool>(true));
         QTest::qWait(100);
-        QVERIFY(!cloud.complete); // no router yet
+        QVERIFY(cloud.requests.isEmpty()); // no router yet
         QUELM q;
         QVERIFY(QCoro::waitFor(q.CommTcpSetSsid(Sensor, QUELM::SetSsidCmd("Home", "pw", 1))));
-        QTRY_VERIFY_WITH_TIMEOUT(cloud.complete, 5000);
-        QVERIFY(cloud.request.startsWith("POST /control/sensors/online "));
-        const QJsonObject body = QJsonDocument::fromJson(cloud.body).object();
-        QCOMPARE(body.value("sensorId").toString(), QString("SENSOR-77"));
-        QCOMPARE(body.value("online").toBool(), true);
-        QCOMPARE(body.value("firmwareVersion").toString(), QString("1.4.2"));
+        QTRY_COMPARE_WITH_TIMEOUT(cloud.requests.size(), paths.size(), 5000);
+        QTest::qWait(200);
+        QCOMPARE(cloud.requests.size(), paths.size());
+        for (int i = 0; i < paths.size(); ++i)
+            QCOMPARE(cloud.requests[i].line, ("POST " + paths[i] + " HTTP/1.1").toLatin1());
+        const QJsonObject version = QJsonDocument::fromJson(cloud.requests[0].body).object();
+        QCOMPARE(version, (QJsonObject{{"sensorId", "SENSOR-77"}, {"mac", Mac}, {"version", "1.4.2"}}));
+        if (paths.size() > 1)
+            QCOMPARE(QJsonDocument::fromJson(cloud.requests[1].body).object(),
+                     (QJsonObject{{"sensorId", "SENSOR-77"}, {"online", true}}));
+        QTRY_VERIFY_WITH_TIMEOUT(sensor.Records().last().contains("cloudReport"), 2000);
+        QCOMPARE(sensor.Records().last().value("status").toInt(), paths.size() > 1 ? 200 : versionStatus);
+        // The simulator is still serving.
+        QVERIFY(exchange(q, codeOnly(QUELM::CMD_GET_FW_VERSION)));
+        QCOMPARE(q.version, QString("1.4.2"));
     }
 };
 
