@@ -412,6 +412,36 @@ private slots:
         QCOMPARE(cloud.signedRequest("GET", object, QStringLiteral("s3"), mine).status, 200);
     }
 
+    void storageWantsTheAmzHeadersSigned_data()
+    {
+        QTest::addColumn<QByteArray>("unsignedHeader");
+        QTest::addColumn<int>("status");
+        QTest::newRow("all signed") << QByteArray() << 200;
+        QTest::newRow("session token unsigned") << QByteArray("x-amz-security-token") << 403;
+        QTest::newRow("payload hash unsigned") << QByteArray("x-amz-content-sha256") << 403;
+    }
+    void storageWantsTheAmzHeadersSigned()
+    {
+        QFETCH(QByteArray, unsignedHeader);
+        QFETCH(int, status);
+        const Account a = seeded(1, 2);
+        const QString day = QDateTime::currentDateTimeUtc().date().addDays(-1).toString(Qt::ISODate);
+        const QString base = cloud.appConfig().value(QStringLiteral("STORAGE_ENDPOINT")).toString();
+        const QString bucket = cloud.appConfig().value(QStringLiteral("BUCKET_NAME")).toString();
+        const Credentials mine = cloud.credentials(a.tokens.id);
+        QList<QByteArray> leftOut;
+        if (!unsignedHeader.isEmpty())
+            leftOut.append(unsignedHeader);
+        for (const QUrl &url : {QUrl(base + '/' + bucket + '/' + a.sensors[0] + '/' + day + QStringLiteral("%20day.csv")),
+                                QUrl(base + '/' + bucket)}) {
+            const QByteArray method = url.path().count(QLatin1Char('/')) > 1 ? "GET" : "HEAD";
+            const Reply r = cloud.signedRequest(method, url, QStringLiteral("s3"), mine, {}, {}, leftOut);
+            QCOMPARE(r.status, status);
+            if (method == "GET" && status == 403)
+                QVERIFY2(r.body.contains("<Code>AccessDenied</Code>"), r.body.constData());
+        }
+    }
+
     void firmwareVersionsAndUpdate()
     {
         const Account a = seeded(1);
