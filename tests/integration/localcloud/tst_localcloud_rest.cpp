@@ -470,11 +470,18 @@ private slots:
 
         QCOMPARE(code(api("POST", QStringLiteral("/sensors/%1/update").arg(id), a, "{\"mode\":5}")), 40000);
         QCOMPARE(code(api("POST", QStringLiteral("/sensors/%1/update").arg(id), a, R"({"mode":"mcu","fwName":""})")), 20000);
-        QCOMPARE(api("GET", QStringLiteral("/version/sensors/") + id, a).json().value(QStringLiteral("version")).toString(), before);
-        advanceClock(31);
+        // While the sensor updates it reports no version: the list page polls until one comes.
+        const Reply during = api("GET", QStringLiteral("/version/sensors/") + id, a);
+        QCOMPARE(code(during), 20000);
+        QVERIFY(during.json().contains(QStringLiteral("version")));
+        QVERIFY(during.json().value(QStringLiteral("version")).isNull());
+        advanceClock(29);
+        QVERIFY(api("GET", QStringLiteral("/version/sensors/") + id, a).json().value(QStringLiteral("version")).isNull());
+        advanceClock(2);
         const Reply after = api("GET", QStringLiteral("/version/sensors/") + id, a);
         QCOMPARE(after.json().value(QStringLiteral("version")).toString(), next);
         QCOMPARE(after.json().value(QStringLiteral("versionTime")).toInt(), 30000000 + serial);
+        QVERIFY(api("GET", QStringLiteral("/data/") + id + QStringLiteral("/now?mode="), a).json().value(QStringLiteral("sensor")).isObject());
         advanceClock(-31);
     }
 
