@@ -34,7 +34,7 @@ struct Options {
     QString model = QStringLiteral("zefra");
     int tokenLifetime = 3600;       // seconds, id and access tokens
     int credentialLifetime = 3600;  // seconds, identity-pool credentials
-    int updateDelay = 60;           // seconds until a firmware update completes
+    int updateDelay = 20;           // seconds until a firmware update completes
     int maxSkew = 900;              // seconds of signing-time skew accepted
     bool seedDemo = false;
     bool logRequests = false; // method, path without query, status; never headers or bodies

@@ -55,6 +55,24 @@ bool Cloud::checkSignature(const HttpRequest &req, const QString &service, SigV4
         status = 400;
         return false;
     }
+    // Storage takes no x-amz-* header that the signature does not cover (the session token and
+    // the payload hash included).
+    if (s3) {
+        const QList<QByteArray> signedNames = auth.signedHeaders.split(';');
+        QStringList notSigned;
+        for (const auto &h : req.headers) {
+            const QByteArray name = h.first.toLower();
+            if (name.startsWith("x-amz-") && !signedNames.contains(name)
+                && !notSigned.contains(QString::fromLatin1(name)))
+                notSigned.append(QString::fromLatin1(name));
+        }
+        if (!notSigned.isEmpty()) {
+            code = QStringLiteral("AccessDenied");
+            message = QStringLiteral("There were headers present in the request which were not signed: ")
+                + notSigned.join(QStringLiteral(", "));
+            return false;
+        }
+    }
     // The signing time is compared with the real clock: moving the simulated clock must not
     // make every signature look stale.
     if (!SigV4::verify(r, auth, cred.value(QStringLiteral("secret")).toByteArray(), m_opt.region,

@@ -496,13 +496,17 @@ HttpResponse Cloud::apiVersion(const HttpRequest &req, const User &user, const Q
         || dev.value(QStringLiteral("cert_username")).toString() == user.username;
     if (dev.isEmpty() || !mine)
         return apiError(404, kNoSensor, QStringLiteral("no such sensor"));
-    const QVariant version = dev.value(QStringLiteral("fw_version"));
+    // A sensor that is installing firmware reports no version until it runs the new one.
+    const bool updating = !dev.value(QStringLiteral("update_done_ms")).isNull();
+    const QVariant version = updating ? QVariant() : dev.value(QStringLiteral("fw_version"));
     return apiReply(200, {{QStringLiteral("version"), version.isNull() ? QJsonValue(QJsonValue::Null)
                                                                        : QJsonValue(version.toString())},
                           {QStringLiteral("errorCode"), kOk},
-                          {QStringLiteral("message"), version.isNull() ? QStringLiteral("not reported yet")
-                                                                        : QStringLiteral("OK")},
-                          {QStringLiteral("versionTime"), dev.value(QStringLiteral("fw_version_time")).toInt()}});
+                          {QStringLiteral("message"), updating           ? QStringLiteral("updating")
+                                                          : version.isNull() ? QStringLiteral("not reported yet")
+                                                                             : QStringLiteral("OK")},
+                          {QStringLiteral("versionTime"),
+                           updating ? 0 : dev.value(QStringLiteral("fw_version_time")).toInt()}});
 }
 
 QJsonArray Cloud::mailingList(const User &user, const QString &sensorId)

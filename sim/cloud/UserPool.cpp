@@ -552,6 +552,10 @@ HttpResponse Cloud::idpForgot(const QJsonObject &in)
     const User u = userByName(*username);
     if (!u.valid())
         return idpError(400, QStringLiteral("UserNotFoundException"), QStringLiteral("Username/client id combination not found."));
+    // The code goes only to a verified address; an unconfirmed account has none.
+    if (u.status != QStringLiteral("CONFIRMED"))
+        return idpError(400, QStringLiteral("InvalidParameterException"),
+                        QStringLiteral("Cannot reset password for the user as there is no registered/verified email or phone_number"));
     const QVariantMap r = row(QStringLiteral("SELECT * FROM users WHERE username=?"), {u.username});
     qint64 window = r.value(QStringLiteral("reset_window_ms")).toLongLong();
     int requests = r.value(QStringLiteral("reset_requests")).toInt();

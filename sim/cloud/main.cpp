@@ -78,7 +78,7 @@ int main(int argc, char **argv)
                                       QStringLiteral("3600"));
     const QCommandLineOption updateDelay(QStringLiteral("update-delay"),
                                          QStringLiteral("Seconds (simulated clock) until a firmware update completes."),
-                                         QStringLiteral("s"), QStringLiteral("60"));
+                                         QStringLiteral("s"), QStringLiteral("20"));
     const QCommandLineOption maxSkew(QStringLiteral("max-skew"),
                                      QStringLiteral("Seconds a request signature's time may differ from the real clock."),
                                      QStringLiteral("s"), QStringLiteral("900"));

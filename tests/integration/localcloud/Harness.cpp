@@ -220,7 +220,8 @@ Reply LocalCloudProcess::control(const QByteArray &method, const QString &path, 
 
 Reply LocalCloudProcess::signedRequest(const QByteArray &method, const QUrl &url, const QString &service,
                                        const Credentials &c, const QByteArray &body,
-                                       const QList<QPair<QByteArray, QByteArray>> &headers)
+                                       const QList<QPair<QByteArray, QByteArray>> &headers,
+                                       const QList<QByteArray> &leftUnsigned)
 {
     using namespace LocalCloud;
     const QString region = appConfig().value(QStringLiteral("REGION")).toString();
@@ -238,8 +239,11 @@ Reply LocalCloudProcess::signedRequest(const QByteArray &method, const QUrl &url
         r.headers.append({"x-amz-content-sha256", sha256(body).toHex()});
     QList<QByteArray> names;
     for (const auto &h : r.headers)
-        names.append(h.first.toLower());
+        if (!leftUnsigned.contains(h.first.toLower()))
+            names.append(h.first.toLower());
     std::sort(names.begin(), names.end());
+    SigV4::Request signedPart = r;
+    signedPart.headers.removeIf([&](const auto &h) { return leftUnsigned.contains(h.first.toLower()); });
     SigV4::Authorization a;
     a.accessKeyId = c.accessKeyId;
     a.date = now.toString(QStringLiteral("yyyyMMdd"));
@@ -249,7 +253,7 @@ Reply LocalCloudProcess::signedRequest(const QByteArray &method, const QUrl &url
     a.amzDate = now.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
     const auto style = service == QStringLiteral("s3") ? SigV4::PathStyle::EncodeOnce : SigV4::PathStyle::EncodeTwice;
     const QByteArray sig = SigV4::signature(c.secretKey.toLatin1(), a,
-                                            SigV4::stringToSign(SigV4::canonicalRequest(r, a, style), a));
+                                            SigV4::stringToSign(SigV4::canonicalRequest(signedPart, a, style), a));
     QList<QPair<QByteArray, QByteArray>> send;
     for (const auto &h : r.headers)
         if (h.first != "host")

@@ -52,10 +52,12 @@ public:
     Reply identity(const QString &operation, const QJsonObject &body);
     Reply control(const QByteArray &method, const QString &path, const QJsonObject &body = {});
 
-    // SigV4-signed request with identity-pool credentials.
+    // SigV4-signed request with identity-pool credentials; headers named in `leftUnsigned`
+    // (lower case) are sent but kept out of the signature.
     Reply signedRequest(const QByteArray &method, const QUrl &url, const QString &service,
                         const Credentials &c, const QByteArray &body = {},
-                        const QList<QPair<QByteArray, QByteArray>> &headers = {});
+                        const QList<QPair<QByteArray, QByteArray>> &headers = {},
+                        const QList<QByteArray> &leftUnsigned = {});
 
     // Account helpers (through the public protocols; codes read from the outbox).
     Reply signUp(const QString &username, const QString &email, const QString &password);

@@ -229,6 +229,24 @@ private slots:
         QVERIFY(!r.json().value(QStringLiteral("error")).toString().isEmpty());
     }
 
+    void defaultFirmwareUpdateEndsWithinTheListPagesWait()
+    {
+        // The list page polls the version 30 times, 2 s apart: an update with the default delay
+        // must have finished within that minute.
+        const QString version = QStringLiteral("/version/sensors/") + sensorId;
+        QCOMPARE(cloud.api("POST", QStringLiteral("/sensors/%1/update").arg(sensorId), tokens.id,
+                           R"({"mode":"mcu","fwName":""})")
+                     .json()
+                     .value(QStringLiteral("errorCode"))
+                     .toInt(),
+                 20000);
+        QVERIFY(cloud.api("GET", version, tokens.id).json().value(QStringLiteral("version")).isNull());
+        QCOMPARE(cloud.control("POST", QStringLiteral("/clock"), {{QStringLiteral("advanceSeconds"), 50}}).status, 200);
+        const Reply after = cloud.api("GET", version, tokens.id);
+        QCOMPARE(cloud.control("POST", QStringLiteral("/clock"), {{QStringLiteral("advanceSeconds"), -50}}).status, 200);
+        QVERIFY(after.json().value(QStringLiteral("version")).isString());
+    }
+
     void frozenClock()
     {
         // A moment inside the seeded week of readings.

@@ -224,6 +224,28 @@ private slots:
         QCOMPARE(last, QStringLiteral("LimitExceededException"));
     }
 
+    void forgotPasswordNeedsAVerifiedAddress()
+    {
+        // An account that never confirmed its address has nowhere verified to send a code to.
+        const auto [name, email] = newAccount();
+        QCOMPARE(cloud.signUp(name, email, kPassword).status, 200);
+        const QString signUpCode = cloud.lastCode(email, QStringLiteral("sign-up"));
+        QCOMPARE(errorType(cloud.idp(QStringLiteral("ForgotPassword"),
+                                     {{QStringLiteral("ClientId"), cloud.clientId()}, {QStringLiteral("Username"), email}})),
+                 QStringLiteral("InvalidParameterException"));
+        QVERIFY(cloud.lastCode(email, QStringLiteral("forgot-password")).isEmpty());
+        QCOMPARE(cloud.idp(QStringLiteral("ConfirmSignUp"),
+                           {{QStringLiteral("ClientId"), cloud.clientId()},
+                            {QStringLiteral("Username"), name},
+                            {QStringLiteral("ConfirmationCode"), signUpCode}})
+                     .status,
+                 200);
+        QCOMPARE(cloud.idp(QStringLiteral("ForgotPassword"),
+                           {{QStringLiteral("ClientId"), cloud.clientId()}, {QStringLiteral("Username"), email}})
+                     .status,
+                 200);
+    }
+
     void changePasswordGetUserAndDeleteUser()
     {
         const auto [name, email] = newAccount();

@@ -414,6 +414,36 @@ private slots:
         QCOMPARE(cloud.signedRequest("GET", object, QStringLiteral("s3"), mine).status, 200);
     }
 
+    void storageWantsTheAmzHeadersSigned_data()
+    {
+        QTest::addColumn<QByteArray>("unsignedHeader");
+        QTest::addColumn<int>("status");
+        QTest::newRow("all signed") << QByteArray() << 200;
+        QTest::newRow("session token unsigned") << QByteArray("x-amz-security-token") << 403;
+        QTest::newRow("payload hash unsigned") << QByteArray("x-amz-content-sha256") << 403;
+    }
+    void storageWantsTheAmzHeadersSigned()
+    {
+        QFETCH(QByteArray, unsignedHeader);
+        QFETCH(int, status);
+        const Account a = seeded(1, 2);
+        const QString day = QDateTime::currentDateTimeUtc().date().addDays(-1).toString(Qt::ISODate);
+        const QString base = cloud.appConfig().value(QStringLiteral("STORAGE_ENDPOINT")).toString();
+        const QString bucket = cloud.appConfig().value(QStringLiteral("BUCKET_NAME")).toString();
+        const Credentials mine = cloud.credentials(a.tokens.id);
+        QList<QByteArray> leftOut;
+        if (!unsignedHeader.isEmpty())
+            leftOut.append(unsignedHeader);
+        for (const QUrl &url : {QUrl(base + '/' + bucket + '/' + a.sensors[0] + '/' + day + QStringLiteral("%20day.csv")),
+                                QUrl(base + '/' + bucket)}) {
+            const QByteArray method = url.path().count(QLatin1Char('/')) > 1 ? "GET" : "HEAD";
+            const Reply r = cloud.signedRequest(method, url, QStringLiteral("s3"), mine, {}, {}, leftOut);
+            QCOMPARE(r.status, status);
+            if (method == "GET" && status == 403)
+                QVERIFY2(r.body.contains("<Code>AccessDenied</Code>"), r.body.constData());
+        }
+    }
+
     void firmwareVersionsAndUpdate()
     {
         const Account a = seeded(1);
@@ -442,11 +472,18 @@ private slots:
 
         QCOMPARE(code(api("POST", QStringLiteral("/sensors/%1/update").arg(id), a, "{\"mode\":5}")), 40000);
         QCOMPARE(code(api("POST", QStringLiteral("/sensors/%1/update").arg(id), a, R"({"mode":"mcu","fwName":""})")), 20000);
-        QCOMPARE(api("GET", QStringLiteral("/version/sensors/") + id, a).json().value(QStringLiteral("version")).toString(), before);
-        advanceClock(31);
+        // While the sensor updates it reports no version: the list page polls until one comes.
+        const Reply during = api("GET", QStringLiteral("/version/sensors/") + id, a);
+        QCOMPARE(code(during), 20000);
+        QVERIFY(during.json().contains(QStringLiteral("version")));
+        QVERIFY(during.json().value(QStringLiteral("version")).isNull());
+        advanceClock(29);
+        QVERIFY(api("GET", QStringLiteral("/version/sensors/") + id, a).json().value(QStringLiteral("version")).isNull());
+        advanceClock(2);
         const Reply after = api("GET", QStringLiteral("/version/sensors/") + id, a);
         QCOMPARE(after.json().value(QStringLiteral("version")).toString(), next);
         QCOMPARE(after.json().value(QStringLiteral("versionTime")).toInt(), 30000000 + serial);
+        QVERIFY(api("GET", QStringLiteral("/data/") + id + QStringLiteral("/now?mode="), a).json().value(QStringLiteral("sensor")).isObject());
         advanceClock(-31);
     }
 
