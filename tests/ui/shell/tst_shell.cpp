@@ -72,6 +72,16 @@ QQuickItem* findNamed(QQuickItem* root, const QString& objectName)
     return nullptr;
 }
 
+int countNamed(QQuickItem* root, const QString& objectName)
+{
+    if (!root || !root->isVisible())
+        return 0;
+    int n = root->objectName() == objectName ? 1 : 0;
+    for (QQuickItem* child : root->childItems())
+        n += countNamed(child, objectName);
+    return n;
+}
+
 void clickItem(QQuickWindow* window, QQuickItem* item)
 {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -233,6 +243,65 @@ private slots:
         QVERIFY(!typed->has_value());
         app.PopModalAsync();
         QTRY_VERIFY(findText(window->contentItem(), "testLabel", "Detail"));
+        app.SetMainPage(nullptr);
+    }
+
+    // Dialogs come one at a time, oldest first, as on the platform the pages were designed for: a
+    // second alert neither covers nor rebuilds an open prompt, and Escape answers the dialog instead
+    // of going back under it.
+    void alertsComeOneAtATime()
+    {
+        QTemporaryDir dir;
+        Kit::MemoryCredentialStore secrets;
+        Kit::Application app;
+        app.SetStores(std::make_unique<Kit::PropertyStore>(dir.filePath("p.conf")), &secrets);
+        bool loaded = false;
+        loadApp(&app, &loaded);
+        QTRY_VERIFY(loaded);
+        auto* nav = new Kit::NavigationPage(new TestPage(QStringLiteral("First")));
+        app.SetMainPage(nav);
+        auto* second = new TestPage(QStringLiteral("Second"));
+        nav->PushAsync(second);
+        Kit::ShellWindow shellWindow;
+        QQuickWindow* window = shellWindow.Window();
+        window->resize(800, 600);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QQuickItem* root = window->contentItem();
+        QTRY_VERIFY(findText(root, "testLabel", "Second"));
+
+        std::optional<std::optional<QString>> typed;
+        keep(second->DisplayPromptAsync(QStringLiteral("Name"), QStringLiteral("first dialog")), &typed);
+        QTRY_VERIFY(findNamed(root, "promptField"));
+        clickItem(window, findNamed(root, "promptField"));
+        for (char c : QByteArray("abc"))
+            QTest::keyClick(window, c);
+        QCOMPARE(findNamed(root, "promptField")->property("text").toString(), QStringLiteral("abc"));
+
+        std::optional<bool> question;
+        keep(second->DisplayAlert(QStringLiteral("T"), QStringLiteral("second dialog"), QStringLiteral("Yes"),
+                                  QStringLiteral("No")),
+             &question);
+        QTRY_COMPARE(Kit::Forms::CurrentShell()->Alerts()->Pending().size(), 2);
+        QTest::qWait(100);
+        QCOMPARE(countNamed(root, "alertMessage"), 1);
+        QVERIFY(findText(root, "alertMessage", "first dialog"));
+        QCOMPARE(findNamed(root, "promptField")->property("text").toString(), QStringLiteral("abc"));
+
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(typed.has_value());
+        QVERIFY2(!typed->has_value(), "Escape cancels the prompt");
+        QCOMPARE(nav->Depth(), 2); // the page under the dialog stays
+        QTRY_VERIFY(findText(root, "alertMessage", "second dialog"));
+        QVERIFY(!question.has_value());
+        QTest::keyClick(window, Qt::Key_Escape); // an alert without a field: the same
+        QTRY_VERIFY(question.has_value());
+        QVERIFY(!*question);
+        QCOMPARE(nav->Depth(), 2);
+
+        QTRY_COMPARE(countNamed(root, "alertMessage"), 0);
+        QTest::keyClick(window, Qt::Key_Escape); // no dialog left: back to the first page
+        QTRY_COMPARE(nav->Depth(), 1);
         app.SetMainPage(nullptr);
     }
 };
