@@ -27,9 +27,15 @@ public:
     }
     bool handlesBack = false;
     std::function<void()> onBack; // runs inside OnBackButtonPressed
+    std::function<void()> onAppear; // runs inside OnAppearing
 
 protected:
-    void OnAppearing() override { log_ << name_ + "+"; }
+    void OnAppearing() override
+    {
+        log_ << name_ + "+";
+        if (onAppear)
+            onAppear();
+    }
     void OnDisappearing() override { log_ << name_ + "-"; }
     bool OnBackButtonPressed() override
     {
@@ -304,6 +310,37 @@ private slots:
         QCOMPARE(takeLog(), (QStringList{"Settings:back", "Settings-", "Fresh+", "replaced"}));
         KitTest::flushDeletes();
         QVERIFY(settings.isNull());
+    }
+
+    // A page that navigates inside its own OnAppearing, while the kit is still sending the
+    // appearance of the pages after it: what it dropped never appears.
+    void navigatingWhileAppearing()
+    {
+        auto* flyout = new Kit::FlyoutPage();
+        auto* menu = page("menu");
+        flyout->SetFlyout(menu);
+        QPointer<LogPage> old = page("Old");
+        QPointer<Kit::NavigationPage> oldDetail = new Kit::NavigationPage(old);
+        flyout->SetDetail(oldDetail);
+        auto* fresh = page("Fresh");
+        bool replaced = false;
+        menu->onAppear = [&] {
+            if (!std::exchange(replaced, true))
+                flyout->SetDetail(new Kit::NavigationPage(fresh));
+        };
+        app->SetMainPage(flyout);
+        KIT_VERIFY_COMPLETED(run(app->Load()));
+        QCOMPARE(takeLog(), (QStringList{"menu+", "Fresh+"}));
+        QVERIFY(!old->IsAppeared());
+        QVERIFY(fresh->IsAppeared());
+        KitTest::flushDeletes();
+        QVERIFY(old.isNull() && oldDetail.isNull());
+
+        // Later changes still see the right pages: pushing on the fresh detail hides only it.
+        auto* next = page("Next");
+        KIT_VERIFY_COMPLETED(run(fresh->Navigation().PushAsync(next)));
+        QCOMPARE(takeLog(), (QStringList{"Fresh-", "Next+"}));
+        QVERIFY(menu->IsAppeared());
     }
 
     void replacingTheMainPage()
