@@ -304,6 +304,98 @@ private slots:
         QTRY_COMPARE(nav->Depth(), 1);
         app.SetMainPage(nullptr);
     }
+
+    // A window that opens on the flyout shell shows the menu closed from the first frame on, not
+    // sliding shut over the detail.
+    void flyoutStartsClosed()
+    {
+        QTemporaryDir dir;
+        Kit::MemoryCredentialStore secrets;
+        Kit::Application app;
+        app.SetStores(std::make_unique<Kit::PropertyStore>(dir.filePath("p.conf")), &secrets);
+        bool loaded = false;
+        loadApp(&app, &loaded);
+        QTRY_VERIFY(loaded);
+        auto* flyout = new Kit::FlyoutPage();
+        flyout->SetFlyout(new TestPage(QStringLiteral("Menu")));
+        flyout->SetDetail(new Kit::NavigationPage(new TestPage(QStringLiteral("Detail"))));
+        app.SetMainPage(flyout);
+        Kit::ShellWindow shellWindow;
+        QQuickWindow* window = shellWindow.Window();
+        window->resize(800, 600);
+        window->show();
+        QQuickItem* root = window->contentItem();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 300) {
+            QVERIFY2(!findNamed(root, "flyoutPanel"),
+                     qPrintable(QStringLiteral("the menu shows %1 ms after the shell came").arg(clock.elapsed())));
+            QTest::qWait(10);
+        }
+        QVERIFY(findText(root, "testLabel", "Detail"));
+        flyout->SetIsPresented(true);
+        QTRY_VERIFY(findNamed(root, "flyoutPanel"));
+        QTRY_COMPARE(findNamed(root, "flyoutPanel")->x(), 0.0);
+        flyout->SetIsPresented(false);
+        QTRY_VERIFY(!findNamed(root, "flyoutPanel"));
+        app.SetMainPage(nullptr);
+    }
+
+    // The settings pages' title view: a centred bold label moved left by a negative margin. It is
+    // centred over the bar and never drawn over the menu or back button.
+    void titleViewStaysClearOfTheBarButtons()
+    {
+        QTemporaryDir dir;
+        Kit::MemoryCredentialStore secrets;
+        Kit::Application app;
+        app.SetStores(std::make_unique<Kit::PropertyStore>(dir.filePath("p.conf")), &secrets);
+        bool loaded = false;
+        loadApp(&app, &loaded);
+        QTRY_VERIFY(loaded);
+        auto* flyout = new Kit::FlyoutPage();
+        flyout->SetFlyout(new TestPage(QStringLiteral("Menu")));
+        auto* detail = new Kit::NavigationPage(new TestPage(QStringLiteral("Root")));
+        flyout->SetDetail(detail);
+        app.SetMainPage(flyout);
+        auto* settings = new TestPage(QStringLiteral("Body"));
+        Kit::Label title(QStringLiteral("PageTitle"));
+        title.SetText(QStringLiteral("Settings"));
+        title.SetIsBold(true);
+        title.SetFontSize(QStringLiteral("Medium"));
+        title.SetHorizontalTextAlignment(QStringLiteral("Center"));
+        title.SetMargin(-70, 0, 0, 0);
+        settings->SetTitleView(&title);
+        detail->PushAsync(settings);
+
+        Kit::ShellWindow shellWindow;
+        QQuickWindow* window = shellWindow.Window();
+        window->resize(800, 600);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QQuickItem* root = window->contentItem();
+        QTRY_VERIFY(findText(root, "testLabel", "Body"));
+        QQuickItem* text = findText(root, "navigationTitle", "Settings");
+        QVERIFY(text);
+        QVERIFY(text->property("font").value<QFont>().bold());
+        // Where the glyphs are drawn inside the text item, by its alignment.
+        const qreal drawn = text->property("contentWidth").toReal();
+        const int align = text->property("effectiveHorizontalAlignment").toInt();
+        const qreal offset = align == Qt::AlignHCenter ? (text->width() - drawn) / 2
+                           : align == Qt::AlignRight   ? text->width() - drawn
+                                                       : 0;
+        const qreal left = text->mapToScene(QPointF(offset, 0)).x();
+        const qreal centre = left + drawn / 2;
+        for (const char* button : {"menuButton", "backButton"}) {
+            QQuickItem* b = findNamed(root, button);
+            QVERIFY(b);
+            const qreal right = b->mapToScene(QPointF(b->width(), 0)).x();
+            QVERIFY2(left >= right, qPrintable(QStringLiteral("the title starts at %1, over the %2 ending at %3")
+                                                   .arg(left).arg(button).arg(right)));
+        }
+        QVERIFY2(qAbs(centre - window->width() / 2.0) < 40, qPrintable(QString::number(centre)));
+        window->grabWindow().save(QStringLiteral(SCREENSHOT_DIR "/titleview.png"));
+        app.SetMainPage(nullptr);
+    }
 };
 
 int main(int argc, char** argv)
