@@ -124,7 +124,7 @@ private slots:
     {
         singletons.clear();
         QQmlEngine engine;
-        engine.rootContext()->setContextProperty(QStringLiteral("shell"), Kit::Forms::CurrentShell());
+        Kit::ShellWindow::Prepare(engine);
         int files = 0;
         QDirIterator it(QStringLiteral(":/qt/qml/Velmora"), {QStringLiteral("*.qml")}, QDir::Files,
                         QDirIterator::Subdirectories);
@@ -138,6 +138,9 @@ private slots:
             }
             QQmlComponent component(&engine, QUrl(QStringLiteral("qrc") + path));
             QVERIFY2(component.isReady(), qPrintable(path + ": " + component.errorString()));
+            // Created too: a name the file cannot resolve shows only when its bindings run.
+            std::unique_ptr<QObject> created(component.create());
+            QVERIFY2(created, qPrintable(path + ": " + component.errorString()));
             ++files;
         }
         QVERIFY(files >= 8);
