@@ -75,11 +75,16 @@ signals:
     void opened();
 };
 
-QCoro::Task<> waitAtGate(Gate* gate, Kit::Page* page, bool fail, bool* ranOn)
+// Something thrown that is not a std::exception.
+struct OddError {};
+
+QCoro::Task<> waitAtGate(Gate* gate, Kit::Page* page, bool fail, bool oddError, bool* ranOn)
 {
     co_await qCoro(gate, &Gate::opened);
     page->SetTitle(QStringLiteral("after the gate")); // the page is still there to be used
     *ranOn = true;
+    if (fail && oddError)
+        throw OddError{};
     if (fail)
         throw std::runtime_error("the handler failed after the gate");
 }
@@ -436,17 +441,20 @@ private slots:
     {
         QTest::addColumn<QString>("drop");
         QTest::addColumn<bool>("handlerFails");
-        QTest::newRow("popped") << "pop" << false;
-        QTest::newRow("popped modal") << "popModal" << false;
-        QTest::newRow("detail replaced") << "detail" << false;
-        QTest::newRow("main page replaced") << "main" << false;
-        QTest::newRow("handler fails after the drop") << "pop" << true;
+        QTest::addColumn<bool>("oddError");
+        QTest::newRow("popped") << "pop" << false << false;
+        QTest::newRow("popped modal") << "popModal" << false << false;
+        QTest::newRow("detail replaced") << "detail" << false << false;
+        QTest::newRow("main page replaced") << "main" << false << false;
+        QTest::newRow("handler fails after the drop") << "pop" << true << false;
+        QTest::newRow("handler fails with an odd error") << "pop" << true << true;
     }
 
     void droppedPageLivesUntilItsHandlersEnd()
     {
         QFETCH(QString, drop);
         QFETCH(bool, handlerFails);
+        QFETCH(bool, oddError);
         auto* flyout = new Kit::FlyoutPage();
         flyout->SetFlyout(page("menu"));
         auto* root = page("Root");
@@ -461,7 +469,7 @@ private slots:
             KIT_VERIFY_COMPLETED(run(root->Navigation().PushAsync(busy)));
         Gate gate;
         bool ranOn = false;
-        busy->StartHandler(waitAtGate(&gate, busy, handlerFails, &ranOn));
+        busy->StartHandler(waitAtGate(&gate, busy, handlerFails, oddError, &ranOn));
         QCOMPARE(busy->RunningHandlers(), 1);
 
         if (drop == "pop")
@@ -478,7 +486,7 @@ private slots:
         QVERIFY(busy->IsRetired());
 
         if (handlerFails)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("handler failed.*after the gate"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(oddError ? "handler failed" : "handler failed.*after the gate"));
         gate.Open();
         QTRY_VERIFY(ranOn);
         QTRY_VERIFY2(busy.isNull(), "deleted once its last handler has ended");
