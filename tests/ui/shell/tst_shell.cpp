@@ -319,7 +319,7 @@ private slots:
         bool loaded = false;
         loadApp(&app, &loaded);
         QTRY_VERIFY(loaded);
-        auto* flyout = new Kit::FlyoutPage();
+        auto* flyout = new Kit::FlyoutPage(&app); // kept by the application, as its shell is
         flyout->SetFlyout(new TestPage(QStringLiteral("Menu")));
         flyout->SetDetail(new Kit::NavigationPage(new TestPage(QStringLiteral("Detail"))));
         app.SetMainPage(flyout);
@@ -336,6 +336,13 @@ private slots:
             QTest::qWait(10);
         }
         QVERIFY(findText(root, "testLabel", "Detail"));
+        // Set-up pages replace the shell and hand back to it: each kind of page takes the window.
+        app.SetMainPage(new TestPage(QStringLiteral("Setup")));
+        QTRY_VERIFY(findText(root, "testLabel", "Setup"));
+        app.SetMainPage(new Kit::NavigationPage(new TestPage(QStringLiteral("Nav"))));
+        QTRY_VERIFY(findText(root, "testLabel", "Nav"));
+        app.SetMainPage(flyout);
+        QTRY_VERIFY(findText(root, "testLabel", "Detail"));
         flyout->SetIsPresented(true);
         QTRY_VERIFY(findNamed(root, "flyoutPanel"));
         QTRY_COMPARE(findNamed(root, "flyoutPanel")->x(), 0.0);
