@@ -102,6 +102,27 @@ QCoro::Task<> keep(QCoro::Task<T> task, std::optional<T>* out)
     *out = co_await std::move(task);
 }
 
+// A loaded application with its properties in a folder of its own, and the window that shows it.
+struct ShellScene {
+    QTemporaryDir dir;
+    Kit::MemoryCredentialStore secrets;
+    Kit::Application app;
+    Kit::ShellWindow shellWindow;
+    bool loaded = false;
+    ShellScene()
+    {
+        app.SetStores(std::make_unique<Kit::PropertyStore>(dir.filePath("p.conf")), &secrets);
+        loadApp(&app, &loaded);
+    }
+    QQuickWindow* Show()
+    {
+        QQuickWindow* window = shellWindow.Window();
+        window->resize(800, 600);
+        window->show();
+        return window;
+    }
+};
+
 bool near(QColor a, QColor b) { return qAbs(a.red() - b.red()) < 6 && qAbs(a.green() - b.green()) < 6 && qAbs(a.blue() - b.blue()) < 6; }
 
 } // namespace
@@ -254,21 +275,14 @@ private slots:
     // of going back under it.
     void alertsComeOneAtATime()
     {
-        QTemporaryDir dir;
-        Kit::MemoryCredentialStore secrets;
-        Kit::Application app;
-        app.SetStores(std::make_unique<Kit::PropertyStore>(dir.filePath("p.conf")), &secrets);
-        bool loaded = false;
-        loadApp(&app, &loaded);
-        QTRY_VERIFY(loaded);
+        ShellScene scene;
+        QTRY_VERIFY(scene.loaded);
+        Kit::Application& app = scene.app;
         auto* nav = new Kit::NavigationPage(new TestPage(QStringLiteral("First")));
         app.SetMainPage(nav);
         auto* second = new TestPage(QStringLiteral("Second"));
         nav->PushAsync(second);
-        Kit::ShellWindow shellWindow;
-        QQuickWindow* window = shellWindow.Window();
-        window->resize(800, 600);
-        window->show();
+        QQuickWindow* window = scene.Show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QQuickItem* root = window->contentItem();
         QTRY_VERIFY(findText(root, "testLabel", "Second"));
@@ -312,21 +326,14 @@ private slots:
     // sliding shut over the detail.
     void flyoutStartsClosed()
     {
-        QTemporaryDir dir;
-        Kit::MemoryCredentialStore secrets;
-        Kit::Application app;
-        app.SetStores(std::make_unique<Kit::PropertyStore>(dir.filePath("p.conf")), &secrets);
-        bool loaded = false;
-        loadApp(&app, &loaded);
-        QTRY_VERIFY(loaded);
+        ShellScene scene;
+        QTRY_VERIFY(scene.loaded);
+        Kit::Application& app = scene.app;
         auto* flyout = new Kit::FlyoutPage(&app); // kept by the application, as its shell is
         flyout->SetFlyout(new TestPage(QStringLiteral("Menu")));
         flyout->SetDetail(new Kit::NavigationPage(new TestPage(QStringLiteral("Detail"))));
         app.SetMainPage(flyout);
-        Kit::ShellWindow shellWindow;
-        QQuickWindow* window = shellWindow.Window();
-        window->resize(800, 600);
-        window->show();
+        QQuickWindow* window = scene.Show();
         QQuickItem* root = window->contentItem();
         QElapsedTimer clock;
         clock.start();
@@ -355,13 +362,9 @@ private slots:
     // centred over the bar and never drawn over the menu or back button.
     void titleViewStaysClearOfTheBarButtons()
     {
-        QTemporaryDir dir;
-        Kit::MemoryCredentialStore secrets;
-        Kit::Application app;
-        app.SetStores(std::make_unique<Kit::PropertyStore>(dir.filePath("p.conf")), &secrets);
-        bool loaded = false;
-        loadApp(&app, &loaded);
-        QTRY_VERIFY(loaded);
+        ShellScene scene;
+        QTRY_VERIFY(scene.loaded);
+        Kit::Application& app = scene.app;
         auto* flyout = new Kit::FlyoutPage();
         flyout->SetFlyout(new TestPage(QStringLiteral("Menu")));
         auto* detail = new Kit::NavigationPage(new TestPage(QStringLiteral("Root")));
@@ -377,10 +380,7 @@ private slots:
         settings->SetTitleView(&title);
         detail->PushAsync(settings);
 
-        Kit::ShellWindow shellWindow;
-        QQuickWindow* window = shellWindow.Window();
-        window->resize(800, 600);
-        window->show();
+        QQuickWindow* window = scene.Show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QQuickItem* root = window->contentItem();
         QTRY_VERIFY(findText(root, "testLabel", "Body"));
