@@ -3,13 +3,25 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora
 
-// The alert presenter's open dialogs: alerts with one or two buttons, prompts with a field.
+// The alert presenter's dialogs: alerts with one or two buttons, prompts with a field. One dialog
+// at a time, the oldest first: a later alert waits, and the open one is never rebuilt under the
+// user's typing when the queue changes.
 Item {
     id: alerts
     property var presenter: shell.Alerts
+    readonly property var pending: presenter ? presenter.Pending : []
+    property var shown: null
+
+    function showOldest() {
+        const oldest = pending.length > 0 ? pending[0] : null
+        if ((oldest ? oldest.id : -1) !== (shown ? shown.id : -1))
+            shown = oldest
+    }
+    onPendingChanged: showOldest()
+    Component.onCompleted: showOldest()
 
     Repeater {
-        model: alerts.presenter ? alerts.presenter.Pending : []
+        model: alerts.shown ? [alerts.shown] : []
         delegate: Item {
             id: entry
             required property var modelData

@@ -30,10 +30,16 @@ Item {
         objectName: "flyoutPanel"
         width: Math.min(Style.flyoutWidth, host.width * 0.8)
         anchors { top: parent.top; bottom: parent.bottom }
-        x: host.presented ? 0 : -width
+        // Closed it follows its width at once (also while the window first lays out); only opening
+        // and closing slide.
+        x: -width
         visible: x > -width
         color: Style.color("FlyoutBackground")
-        Behavior on x { NumberAnimation { duration: 150 } }
+        states: State {
+            when: host.presented
+            PropertyChanges { target: panel; x: 0 }
+        }
+        transitions: Transition { NumberAnimation { property: "x"; duration: 150 } }
         PageHost {
             anchors.fill: parent
             page: host.page ? host.page.Flyout : null

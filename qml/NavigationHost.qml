@@ -45,8 +45,14 @@ Item {
                 Text {
                     objectName: "navigationTitle"
                     anchors.verticalCenter: parent.verticalCenter
-                    x: parent.titleView ? parent.titleView.Margin[0] + 16 : 8
                     readonly property var tv: parent.titleView
+                    // A title view spans the title area, widened or narrowed by its side margins;
+                    // a centred one is centred there (a negative left margin evens out the buttons).
+                    readonly property string align: tv && tv.HorizontalTextAlignment !== undefined ? tv.HorizontalTextAlignment : "Start"
+                    readonly property real inset: align === "Start" ? (tv ? 16 : 8) : 0
+                    x: (tv ? tv.Margin[0] : 0) + inset
+                    width: parent.width - x - (tv ? tv.Margin[2] : 0)
+                    horizontalAlignment: align === "Center" ? Text.AlignHCenter : align === "End" ? Text.AlignRight : Text.AlignLeft
                     visible: tv ? tv.IsVisible : true
                     text: tv ? (tv.Text !== undefined ? tv.Text : "") : (host.current ? host.current.Title : "")
                     color: tv && tv.TextColor !== undefined ? Style.pick(tv.TextColor, host.barText) : host.barText

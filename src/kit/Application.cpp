@@ -182,12 +182,20 @@ void Application::RefreshAppearance()
     appeared_.clear();
     for (Page* p : shown)
         appeared_ << p;
-    // Everything that left disappears first, then what came appears, each outermost first.
-    for (const auto& p : before)
+    // Everything that left disappears first, then what came appears, each outermost first. A
+    // handler that navigates meanwhile starts a newer refresh, which then decides the rest.
+    const quint64 refresh = ++refreshes_;
+    for (const auto& p : before) {
+        if (refresh != refreshes_)
+            return;
         if (p && !shown.contains(p.data()))
             p->SendDisappearing();
-    for (Page* p : shown)
+    }
+    for (Page* p : shown) {
+        if (refresh != refreshes_)
+            return;
         p->SendAppearing();
+    }
 }
 
 void Application::SetUserAppTheme(AppTheme t)

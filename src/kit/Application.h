@@ -79,6 +79,7 @@ private:
     QPointer<Page> mainPage_;
     QList<QPointer<Page>> modal_;
     QList<QPointer<Page>> appeared_;
+    quint64 refreshes_ = 0;
     std::unique_ptr<PropertyStore> properties_;
     std::unique_ptr<ProtectedProperties> protected_;
     std::optional<CredentialError> protectedError_;

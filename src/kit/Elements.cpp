@@ -37,6 +37,7 @@ VELMORA_SETTER(Label, Text, const QString&, text_)
 VELMORA_SETTER(Label, TextColor, const QColor&, textColor_)
 VELMORA_SETTER(Label, FontSize, const QString&, fontSize_)
 VELMORA_SETTER(Label, IsBold, bool, bold_)
+VELMORA_SETTER(Label, HorizontalTextAlignment, const QString&, alignment_)
 
 VELMORA_SETTER(Button, Text, const QString&, text_)
 VELMORA_SETTER(Button, TextColor, const QColor&, textColor_)

@@ -57,6 +57,8 @@ class Label : public View {
     Q_PROPERTY(QColor TextColor READ TextColor WRITE SetTextColor NOTIFY TextColorChanged)
     Q_PROPERTY(QString FontSize READ FontSize WRITE SetFontSize NOTIFY FontSizeChanged)
     Q_PROPERTY(bool IsBold READ IsBold WRITE SetIsBold NOTIFY IsBoldChanged)
+    Q_PROPERTY(QString HorizontalTextAlignment READ HorizontalTextAlignment WRITE SetHorizontalTextAlignment
+                   NOTIFY HorizontalTextAlignmentChanged)
 public:
     using View::View;
     QString Text() const { return text_; }
@@ -68,18 +70,23 @@ public:
     void SetFontSize(const QString& named);
     bool IsBold() const { return bold_; }
     void SetIsBold(bool b);
+    // Start, Center or End.
+    QString HorizontalTextAlignment() const { return alignment_; }
+    void SetHorizontalTextAlignment(const QString& a);
 
 signals:
     void TextChanged();
     void TextColorChanged();
     void FontSizeChanged();
     void IsBoldChanged();
+    void HorizontalTextAlignmentChanged();
 
 private:
     QString text_;
     QColor textColor_{Qt::transparent};
     QString fontSize_ = QStringLiteral("Default");
     bool bold_ = false;
+    QString alignment_ = QStringLiteral("Start");
 };
 
 class Button : public View {

@@ -111,7 +111,7 @@ QQuickWindow* ShellWindow::Window()
     if (!Forms::CurrentShell())
         throw std::logic_error("ShellWindow: Forms.Init has not run");
     engine_ = std::make_unique<QQmlApplicationEngine>();
-    engine_->rootContext()->setContextProperty(QStringLiteral("shell"), Forms::CurrentShell());
+    Prepare(*engine_);
     QStringList errors;
     const auto collecting = QObject::connect(engine_.get(), &QQmlApplicationEngine::warnings, this,
                                              [&errors](const QList<QQmlError>& list) {
@@ -125,6 +125,12 @@ QQuickWindow* ShellWindow::Window()
     if (!window_)
         throw std::runtime_error("the shell window could not be created: " + errors.join("; ").toStdString());
     return window_;
+}
+
+void ShellWindow::Prepare(QQmlEngine& engine)
+{
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.rootContext()->setContextProperty(QStringLiteral("shell"), Forms::CurrentShell());
 }
 
 void ShellWindow::Activate()

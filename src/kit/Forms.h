@@ -7,6 +7,7 @@
 #include <memory>
 
 class QQmlApplicationEngine;
+class QQmlEngine;
 #include <QQuickWindow>
 
 namespace Velmora::Kit {
@@ -69,6 +70,10 @@ public:
     bool IsCreated() const { return window_ != nullptr; }
     void Activate();
     QQmlApplicationEngine* Engine() { return engine_.get(); }
+    // What every engine that shows kit pages needs: the shell object, and the import path of the
+    // project's QML module (Qt 6.4 does not search qrc:/qt/qml by itself, so layouts outside the
+    // module's folder would miss its singletons and controls).
+    static void Prepare(QQmlEngine& engine);
 
 private:
     std::unique_ptr<QQmlApplicationEngine> engine_;

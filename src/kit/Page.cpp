@@ -43,6 +43,9 @@ QCoro::Task<> handlerGuard(QPointer<Page> page, QCoro::Task<> handler, std::func
         co_await std::move(handler);
     } catch (const std::exception& e) {
         qWarning("page handler failed: %s", e.what());
+    } catch (...) {
+        // Whatever it was, the page must still be released.
+        qWarning("page handler failed with an error that is not a std::exception");
     }
     done();
 }

@@ -117,6 +117,21 @@ private slots:
         QVERIFY(!frame.Content());
     }
 
+    // The head main page cannot be created (the shared application fails): the launch raises
+    // the error, through the frame's NavigationFailed.
+    void launchRaisesTheNavigationError()
+    {
+        Linux::MainPage::SetSharedAppFactory([]() -> Kit::Application* { throw std::runtime_error("no App"); });
+        Linux::App head;
+        try {
+            head.OnLaunched({{}, false});
+            QFAIL("the launch did not fail");
+        } catch (const std::runtime_error& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Failed to load Page Velmora.Linux.MainPage"));
+        }
+        QCOMPARE(Linux::Window::Current()->ActivationCount(), 0);
+    }
+
     void suspendingCompletesAtOnce()
     {
         Linux::App head;

@@ -72,6 +72,16 @@ QQuickItem* findNamed(QQuickItem* root, const QString& objectName)
     return nullptr;
 }
 
+int countNamed(QQuickItem* root, const QString& objectName)
+{
+    if (!root || !root->isVisible())
+        return 0;
+    int n = root->objectName() == objectName ? 1 : 0;
+    for (QQuickItem* child : root->childItems())
+        n += countNamed(child, objectName);
+    return n;
+}
+
 void clickItem(QQuickWindow* window, QQuickItem* item)
 {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -91,6 +101,27 @@ QCoro::Task<> keep(QCoro::Task<T> task, std::optional<T>* out)
 {
     *out = co_await std::move(task);
 }
+
+// A loaded application with its properties in a folder of its own, and the window that shows it.
+struct ShellScene {
+    QTemporaryDir dir;
+    Kit::MemoryCredentialStore secrets;
+    Kit::Application app;
+    Kit::ShellWindow shellWindow;
+    bool loaded = false;
+    ShellScene()
+    {
+        app.SetStores(std::make_unique<Kit::PropertyStore>(dir.filePath("p.conf")), &secrets);
+        loadApp(&app, &loaded);
+    }
+    QQuickWindow* Show()
+    {
+        QQuickWindow* window = shellWindow.Window();
+        window->resize(800, 600);
+        window->show();
+        return window;
+    }
+};
 
 bool near(QColor a, QColor b) { return qAbs(a.red() - b.red()) < 6 && qAbs(a.green() - b.green()) < 6 && qAbs(a.blue() - b.blue()) < 6; }
 
@@ -114,7 +145,7 @@ private slots:
     {
         singletons.clear();
         QQmlEngine engine;
-        engine.rootContext()->setContextProperty(QStringLiteral("shell"), Kit::Forms::CurrentShell());
+        Kit::ShellWindow::Prepare(engine);
         int files = 0;
         QDirIterator it(QStringLiteral(":/qt/qml/Velmora"), {QStringLiteral("*.qml")}, QDir::Files,
                         QDirIterator::Subdirectories);
@@ -128,6 +159,9 @@ private slots:
             }
             QQmlComponent component(&engine, QUrl(QStringLiteral("qrc") + path));
             QVERIFY2(component.isReady(), qPrintable(path + ": " + component.errorString()));
+            // Created too: a name the file cannot resolve shows only when its bindings run.
+            std::unique_ptr<QObject> created(component.create());
+            QVERIFY2(created, qPrintable(path + ": " + component.errorString()));
             ++files;
         }
         QVERIFY(files >= 8);
@@ -233,6 +267,143 @@ private slots:
         QVERIFY(!typed->has_value());
         app.PopModalAsync();
         QTRY_VERIFY(findText(window->contentItem(), "testLabel", "Detail"));
+        app.SetMainPage(nullptr);
+    }
+
+    // Dialogs come one at a time, oldest first, as on the platform the pages were designed for: a
+    // second alert neither covers nor rebuilds an open prompt, and Escape answers the dialog instead
+    // of going back under it.
+    void alertsComeOneAtATime()
+    {
+        ShellScene scene;
+        QTRY_VERIFY(scene.loaded);
+        Kit::Application& app = scene.app;
+        auto* nav = new Kit::NavigationPage(new TestPage(QStringLiteral("First")));
+        app.SetMainPage(nav);
+        auto* second = new TestPage(QStringLiteral("Second"));
+        nav->PushAsync(second);
+        QQuickWindow* window = scene.Show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QQuickItem* root = window->contentItem();
+        QTRY_VERIFY(findText(root, "testLabel", "Second"));
+
+        std::optional<std::optional<QString>> typed;
+        keep(second->DisplayPromptAsync(QStringLiteral("Name"), QStringLiteral("first dialog")), &typed);
+        QTRY_VERIFY(findNamed(root, "promptField"));
+        clickItem(window, findNamed(root, "promptField"));
+        for (char c : QByteArray("abc"))
+            QTest::keyClick(window, c);
+        QCOMPARE(findNamed(root, "promptField")->property("text").toString(), QStringLiteral("abc"));
+
+        std::optional<bool> question;
+        keep(second->DisplayAlert(QStringLiteral("T"), QStringLiteral("second dialog"), QStringLiteral("Yes"),
+                                  QStringLiteral("No")),
+             &question);
+        QTRY_COMPARE(Kit::Forms::CurrentShell()->Alerts()->Pending().size(), 2);
+        QTest::qWait(100);
+        QCOMPARE(countNamed(root, "alertMessage"), 1);
+        QVERIFY(findText(root, "alertMessage", "first dialog"));
+        QCOMPARE(findNamed(root, "promptField")->property("text").toString(), QStringLiteral("abc"));
+
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(typed.has_value());
+        QVERIFY2(!typed->has_value(), "Escape cancels the prompt");
+        QCOMPARE(nav->Depth(), 2); // the page under the dialog stays
+        QTRY_VERIFY(findText(root, "alertMessage", "second dialog"));
+        QVERIFY(!question.has_value());
+        QTest::keyClick(window, Qt::Key_Escape); // an alert without a field: the same
+        QTRY_VERIFY(question.has_value());
+        QVERIFY(!*question);
+        QCOMPARE(nav->Depth(), 2);
+
+        QTRY_COMPARE(countNamed(root, "alertMessage"), 0);
+        QTest::keyClick(window, Qt::Key_Escape); // no dialog left: back to the first page
+        QTRY_COMPARE(nav->Depth(), 1);
+        app.SetMainPage(nullptr);
+    }
+
+    // A window that opens on the flyout shell shows the menu closed from the first frame on, not
+    // sliding shut over the detail.
+    void flyoutStartsClosed()
+    {
+        ShellScene scene;
+        QTRY_VERIFY(scene.loaded);
+        Kit::Application& app = scene.app;
+        auto* flyout = new Kit::FlyoutPage(&app); // kept by the application, as its shell is
+        flyout->SetFlyout(new TestPage(QStringLiteral("Menu")));
+        flyout->SetDetail(new Kit::NavigationPage(new TestPage(QStringLiteral("Detail"))));
+        app.SetMainPage(flyout);
+        QQuickWindow* window = scene.Show();
+        QQuickItem* root = window->contentItem();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 300) {
+            QVERIFY2(!findNamed(root, "flyoutPanel"),
+                     qPrintable(QStringLiteral("the menu shows %1 ms after the shell came").arg(clock.elapsed())));
+            QTest::qWait(10);
+        }
+        QVERIFY(findText(root, "testLabel", "Detail"));
+        // Set-up pages replace the shell and hand back to it: each kind of page takes the window.
+        app.SetMainPage(new TestPage(QStringLiteral("Setup")));
+        QTRY_VERIFY(findText(root, "testLabel", "Setup"));
+        app.SetMainPage(new Kit::NavigationPage(new TestPage(QStringLiteral("Nav"))));
+        QTRY_VERIFY(findText(root, "testLabel", "Nav"));
+        app.SetMainPage(flyout);
+        QTRY_VERIFY(findText(root, "testLabel", "Detail"));
+        flyout->SetIsPresented(true);
+        QTRY_VERIFY(findNamed(root, "flyoutPanel"));
+        QTRY_COMPARE(findNamed(root, "flyoutPanel")->x(), 0.0);
+        flyout->SetIsPresented(false);
+        QTRY_VERIFY(!findNamed(root, "flyoutPanel"));
+        app.SetMainPage(nullptr);
+    }
+
+    // The settings pages' title view: a centred bold label moved left by a negative margin. It is
+    // centred over the bar and never drawn over the menu or back button.
+    void titleViewStaysClearOfTheBarButtons()
+    {
+        ShellScene scene;
+        QTRY_VERIFY(scene.loaded);
+        Kit::Application& app = scene.app;
+        auto* flyout = new Kit::FlyoutPage();
+        flyout->SetFlyout(new TestPage(QStringLiteral("Menu")));
+        auto* detail = new Kit::NavigationPage(new TestPage(QStringLiteral("Root")));
+        flyout->SetDetail(detail);
+        app.SetMainPage(flyout);
+        auto* settings = new TestPage(QStringLiteral("Body"));
+        Kit::Label title(QStringLiteral("PageTitle"));
+        title.SetText(QStringLiteral("Settings"));
+        title.SetIsBold(true);
+        title.SetFontSize(QStringLiteral("Medium"));
+        title.SetHorizontalTextAlignment(QStringLiteral("Center"));
+        title.SetMargin(-70, 0, 0, 0);
+        settings->SetTitleView(&title);
+        detail->PushAsync(settings);
+
+        QQuickWindow* window = scene.Show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QQuickItem* root = window->contentItem();
+        QTRY_VERIFY(findText(root, "testLabel", "Body"));
+        QQuickItem* text = findText(root, "navigationTitle", "Settings");
+        QVERIFY(text);
+        QVERIFY(text->property("font").value<QFont>().bold());
+        // Where the glyphs are drawn inside the text item, by its alignment.
+        const qreal drawn = text->property("contentWidth").toReal();
+        const int align = text->property("effectiveHorizontalAlignment").toInt();
+        const qreal offset = align == Qt::AlignHCenter ? (text->width() - drawn) / 2
+                           : align == Qt::AlignRight   ? text->width() - drawn
+                                                       : 0;
+        const qreal left = text->mapToScene(QPointF(offset, 0)).x();
+        const qreal centre = left + drawn / 2;
+        for (const char* button : {"menuButton", "backButton"}) {
+            QQuickItem* b = findNamed(root, button);
+            QVERIFY(b);
+            const qreal right = b->mapToScene(QPointF(b->width(), 0)).x();
+            QVERIFY2(left >= right, qPrintable(QStringLiteral("the title starts at %1, over the %2 ending at %3")
+                                                   .arg(left).arg(button).arg(right)));
+        }
+        QVERIFY2(qAbs(centre - window->width() / 2.0) < 40, qPrintable(QString::number(centre)));
+        window->grabWindow().save(QStringLiteral(SCREENSHOT_DIR "/titleview.png"));
         app.SetMainPage(nullptr);
     }
 };

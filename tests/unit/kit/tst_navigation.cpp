@@ -27,9 +27,15 @@ public:
     }
     bool handlesBack = false;
     std::function<void()> onBack; // runs inside OnBackButtonPressed
+    std::function<void()> onAppear; // runs inside OnAppearing
 
 protected:
-    void OnAppearing() override { log_ << name_ + "+"; }
+    void OnAppearing() override
+    {
+        log_ << name_ + "+";
+        if (onAppear)
+            onAppear();
+    }
     void OnDisappearing() override { log_ << name_ + "-"; }
     bool OnBackButtonPressed() override
     {
@@ -69,11 +75,16 @@ signals:
     void opened();
 };
 
-QCoro::Task<> waitAtGate(Gate* gate, Kit::Page* page, bool fail, bool* ranOn)
+// Something thrown that is not a std::exception.
+struct OddError {};
+
+QCoro::Task<> waitAtGate(Gate* gate, Kit::Page* page, bool fail, bool oddError, bool* ranOn)
 {
     co_await qCoro(gate, &Gate::opened);
     page->SetTitle(QStringLiteral("after the gate")); // the page is still there to be used
     *ranOn = true;
+    if (fail && oddError)
+        throw OddError{};
     if (fail)
         throw std::runtime_error("the handler failed after the gate");
 }
@@ -306,6 +317,37 @@ private slots:
         QVERIFY(settings.isNull());
     }
 
+    // A page that navigates inside its own OnAppearing, while the kit is still sending the
+    // appearance of the pages after it: what it dropped never appears.
+    void navigatingWhileAppearing()
+    {
+        auto* flyout = new Kit::FlyoutPage();
+        auto* menu = page("menu");
+        flyout->SetFlyout(menu);
+        QPointer<LogPage> old = page("Old");
+        QPointer<Kit::NavigationPage> oldDetail = new Kit::NavigationPage(old);
+        flyout->SetDetail(oldDetail);
+        auto* fresh = page("Fresh");
+        bool replaced = false;
+        menu->onAppear = [&] {
+            if (!std::exchange(replaced, true))
+                flyout->SetDetail(new Kit::NavigationPage(fresh));
+        };
+        app->SetMainPage(flyout);
+        KIT_VERIFY_COMPLETED(run(app->Load()));
+        QCOMPARE(takeLog(), (QStringList{"menu+", "Fresh+"}));
+        QVERIFY(!old->IsAppeared());
+        QVERIFY(fresh->IsAppeared());
+        KitTest::flushDeletes();
+        QVERIFY(old.isNull() && oldDetail.isNull());
+
+        // Later changes still see the right pages: pushing on the fresh detail hides only it.
+        auto* next = page("Next");
+        KIT_VERIFY_COMPLETED(run(fresh->Navigation().PushAsync(next)));
+        QCOMPARE(takeLog(), (QStringList{"Fresh-", "Next+"}));
+        QVERIFY(menu->IsAppeared());
+    }
+
     void replacingTheMainPage()
     {
         auto* a = page("A");
@@ -399,17 +441,20 @@ private slots:
     {
         QTest::addColumn<QString>("drop");
         QTest::addColumn<bool>("handlerFails");
-        QTest::newRow("popped") << "pop" << false;
-        QTest::newRow("popped modal") << "popModal" << false;
-        QTest::newRow("detail replaced") << "detail" << false;
-        QTest::newRow("main page replaced") << "main" << false;
-        QTest::newRow("handler fails after the drop") << "pop" << true;
+        QTest::addColumn<bool>("oddError");
+        QTest::newRow("popped") << "pop" << false << false;
+        QTest::newRow("popped modal") << "popModal" << false << false;
+        QTest::newRow("detail replaced") << "detail" << false << false;
+        QTest::newRow("main page replaced") << "main" << false << false;
+        QTest::newRow("handler fails after the drop") << "pop" << true << false;
+        QTest::newRow("handler fails with an odd error") << "pop" << true << true;
     }
 
     void droppedPageLivesUntilItsHandlersEnd()
     {
         QFETCH(QString, drop);
         QFETCH(bool, handlerFails);
+        QFETCH(bool, oddError);
         auto* flyout = new Kit::FlyoutPage();
         flyout->SetFlyout(page("menu"));
         auto* root = page("Root");
@@ -424,7 +469,7 @@ private slots:
             KIT_VERIFY_COMPLETED(run(root->Navigation().PushAsync(busy)));
         Gate gate;
         bool ranOn = false;
-        busy->StartHandler(waitAtGate(&gate, busy, handlerFails, &ranOn));
+        busy->StartHandler(waitAtGate(&gate, busy, handlerFails, oddError, &ranOn));
         QCOMPARE(busy->RunningHandlers(), 1);
 
         if (drop == "pop")
@@ -441,7 +486,7 @@ private slots:
         QVERIFY(busy->IsRetired());
 
         if (handlerFails)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("handler failed.*after the gate"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(oddError ? "handler failed" : "handler failed.*after the gate"));
         gate.Open();
         QTRY_VERIFY(ranOn);
         QTRY_VERIFY2(busy.isNull(), "deleted once its last handler has ended");
