@@ -10,8 +10,8 @@ Rectangle {
     property string status: ""
     anchors.fill: parent
     visible: busy
-    color: Qt.rgba(128 / 255, 128 / 255, 128 / 255, 1)
-    opacity: 0.8
+    // Only the box is see-through; the indicator and the status line are drawn solid.
+    color: Qt.rgba(128 / 255, 128 / 255, 128 / 255, 0.8)
     z: 100
     MouseArea { anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.AllButtons }
     Column {

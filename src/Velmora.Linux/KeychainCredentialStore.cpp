@@ -1,5 +1,7 @@
 #include "KeychainCredentialStore.h"
 
+#include "kit/Timing.h"
+
 #include <QCoroSignal>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -37,12 +39,29 @@ CredentialError errorFor(QKeychain::Error code, const QString& operation)
     }
 }
 
-// Runs a job to its end or to the time limit.
+// A job lives on the heap and deletes itself once it has finished: after a time-out the
+// service may still answer, and the job must still be there to take that answer.
+template <class JobType>
+std::unique_ptr<JobType, void (*)(JobType*)> makeJob(const QString& service, const QString& key)
+{
+    auto* job = new JobType(service);
+    job->setAutoDelete(false);
+    job->setKey(key);
+    QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
+    // Owned here until it has finished; released to its own deletion on a time-out.
+    return {job, [](JobType* j) {
+                if (!j->property("velmoraTimedOut").toBool())
+                    j->deleteLater();
+            }};
+}
+
+// Runs a job to its end or to the time limit (on the time scale).
 QCoro::Task<bool> finish(QKeychain::Job* job, std::chrono::milliseconds timeout)
 {
-    job->setAutoDelete(false);
     job->start();
-    const auto done = co_await qCoro(job, &QKeychain::Job::finished, timeout);
+    const auto done = co_await qCoro(job, &QKeychain::Job::finished, Kit::Timing::Scaled(timeout));
+    if (!done)
+        job->setProperty("velmoraTimedOut", true);
     co_return done.has_value();
 }
 
@@ -73,42 +92,39 @@ KeychainCredentialStore::ServiceState KeychainCredentialStore::QueryServiceState
 
 QCoro::Task<std::optional<QString>> KeychainCredentialStore::Read(QString key)
 {
-    QKeychain::ReadPasswordJob job(service_);
-    job.setKey(key);
-    const bool done = co_await finish(&job, timeout_);
+    const auto job = makeJob<QKeychain::ReadPasswordJob>(service_, key);
+    const bool done = co_await finish(job.get(), timeout_);
     if (!done)
         throw CredentialError(CredentialError::Code::TimedOut, QStringLiteral("read: the keychain did not answer"));
-    if (job.error() == QKeychain::NoError)
-        co_return job.textData();
-    if (job.error() == QKeychain::EntryNotFound) {
+    if (job->error() == QKeychain::NoError)
+        co_return job->textData();
+    if (job->error() == QKeychain::EntryNotFound) {
         // A locked keyring answers "not found" as well.
         if (QueryServiceState() == ServiceState::Unlocked)
             co_return std::nullopt;
     }
-    throw errorFor(job.error(), QStringLiteral("read"));
+    throw errorFor(job->error(), QStringLiteral("read"));
 }
 
 QCoro::Task<> KeychainCredentialStore::Write(QString key, QString value)
 {
-    QKeychain::WritePasswordJob job(service_);
-    job.setKey(key);
-    job.setTextData(value);
-    const bool done = co_await finish(&job, timeout_);
+    const auto job = makeJob<QKeychain::WritePasswordJob>(service_, key);
+    job->setTextData(value);
+    const bool done = co_await finish(job.get(), timeout_);
     if (!done)
         throw CredentialError(CredentialError::Code::TimedOut, QStringLiteral("write: the keychain did not answer"));
-    if (job.error() != QKeychain::NoError)
-        throw errorFor(job.error(), QStringLiteral("write"));
+    if (job->error() != QKeychain::NoError)
+        throw errorFor(job->error(), QStringLiteral("write"));
 }
 
 QCoro::Task<> KeychainCredentialStore::Remove(QString key)
 {
-    QKeychain::DeletePasswordJob job(service_);
-    job.setKey(key);
-    const bool done = co_await finish(&job, timeout_);
+    const auto job = makeJob<QKeychain::DeletePasswordJob>(service_, key);
+    const bool done = co_await finish(job.get(), timeout_);
     if (!done)
         throw CredentialError(CredentialError::Code::TimedOut, QStringLiteral("remove: the keychain did not answer"));
-    if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
-        throw errorFor(job.error(), QStringLiteral("remove"));
+    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
+        throw errorFor(job->error(), QStringLiteral("remove"));
 }
 
 } // namespace Velmora::Linux

@@ -1,12 +1,14 @@
 // The protected credential store against a real Secret Service (a private gnome-keyring).
 #include "Velmora.Linux/KeychainCredentialStore.h"
 #include "kit/Application.h"
+#include "kit/Timing.h"
 
 #include <QCoroTask>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -147,6 +149,24 @@ private slots:
         QCOMPARE(app.ProtectedStoreError()->code(), CredentialError::Code::Locked);
         app.Protected().Set("Tokens.id_token", "t");
         QVERIFY(!runVoid(app.Protected().Flush())); // nothing was written, so nothing failed
+    }
+
+    // A service that never answers: the job gives up on the time scale and fails with TimedOut.
+    void silentServiceTimesOut()
+    {
+        QProcess silent;
+        silent.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(SILENT_SERVICE), QStringLiteral("30")});
+        QVERIFY(silent.waitForReadyRead(10000));
+        Kit::Timing::SetScale(0.05);
+        Linux::KeychainCredentialStore store(QStringLiteral("VelmoraTest5"), std::chrono::seconds(10));
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(run(store.Read("k")).second, std::optional(CredentialError::Code::TimedOut));
+        QVERIFY2(t.elapsed() < 5000, "the 10 s limit is on the time scale");
+        silent.kill();
+        silent.waitForFinished();
+        // The job is still there for the answer that never came; the loop keeps running.
+        QTest::qWait(200);
     }
 
     void noBackendIsAnError()
