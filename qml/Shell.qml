@@ -21,14 +21,15 @@ Window {
     }
 
     Repeater {
-        model: window.app ? window.app.ModalStack : []
+        // A model, not a list: pushing or popping one modal page leaves the others' layouts be.
+        model: window.app ? window.app.ModalModel : null
         delegate: Rectangle {
-            required property var modelData
+            required property var page
             anchors.fill: parent
             color: Style.color("PageBackground")
             // Clicks must not reach the pages underneath.
             MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; hoverEnabled: true }
-            PageHost { anchors.fill: parent; page: parent.modelData }
+            PageHost { anchors.fill: parent; page: parent.page }
         }
     }
 

@@ -49,14 +49,14 @@ void Application::SetMainPage(Page* page)
     if (page) {
         if (page->IsRetired() || page->ParentPage())
             throw std::logic_error("MainPage: the page is already used elsewhere");
-        for (const auto& m : modal_)
+        for (const auto& m : modal_.Pages())
             if (m == page)
                 throw std::logic_error("MainPage: the page is on the modal stack");
     }
     Page* old = mainPage_;
     // The new main page is shown alone: the modal pages above the old one close with it.
     const QList<Page*> closed = ModalStack();
-    modal_.clear();
+    modal_.Clear();
     mainPage_ = page;
     emit MainPageChanged();
     if (!closed.isEmpty())
@@ -117,7 +117,7 @@ QCoro::Task<> Application::Load()
 QList<Page*> Application::ModalStack() const
 {
     QList<Page*> list;
-    for (const auto& p : modal_)
+    for (const auto& p : modal_.Pages())
         if (p)
             list << p.data();
     return list;
@@ -137,7 +137,7 @@ QCoro::Task<> Application::PushModalAsync(Page* page)
         throw std::logic_error("PushModalAsync: no page given");
     if (page->IsRetired() || page->ParentPage() || IsInWindow(page))
         throw std::logic_error("PushModalAsync: the page is already shown");
-    modal_.append(page);
+    modal_.Append(page);
     emit ModalStackChanged();
     RefreshAppearance();
     co_return;
@@ -145,9 +145,9 @@ QCoro::Task<> Application::PushModalAsync(Page* page)
 
 QCoro::Task<Page*> Application::PopModalAsync()
 {
-    if (modal_.isEmpty())
+    if (modal_.Pages().isEmpty())
         throw std::logic_error("PopModalAsync: the modal stack is empty");
-    Page* top = modal_.takeLast();
+    Page* top = modal_.TakeLast();
     emit ModalStackChanged();
     RefreshAppearance();
     if (top)
@@ -159,7 +159,7 @@ bool Application::IsInWindow(Page* page) const
 {
     if (page == mainPage_)
         return true;
-    for (const auto& m : modal_)
+    for (const auto& m : modal_.Pages())
         if (m == page)
             return true;
     return false;
@@ -171,7 +171,7 @@ void Application::RefreshAppearance()
         return;
     // What the window shows: the top modal page, else the main page, with the pages they show.
     Page* top = nullptr;
-    for (auto it = modal_.crbegin(); it != modal_.crend() && !top; ++it)
+    for (auto it = modal_.Pages().crbegin(); it != modal_.Pages().crend() && !top; ++it)
         top = it->data();
     if (!top)
         top = mainPage_;
@@ -215,8 +215,8 @@ AppTheme Application::RequestedTheme() const
 bool Application::SendBackButtonPressed()
 {
     Page* top = nullptr;
-    if (!modal_.isEmpty())
-        top = modal_.last();
+    if (!modal_.Pages().isEmpty())
+        top = modal_.Pages().last();
     Page* target = top ? top : mainPage_.data();
     if (!target)
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 #include "Page.h"
+#include "PageStackModel.h"
 #include "PropertyStore.h"
 #include "ProtectedProperties.h"
 
@@ -17,6 +18,8 @@ class Application : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject* MainPage READ MainPageObject NOTIFY MainPageChanged)
     Q_PROPERTY(QVariantList ModalStack READ ModalStackObjects NOTIFY ModalStackChanged)
+    // The modal stack for views (rows come and go one at a time).
+    Q_PROPERTY(QObject* ModalModel READ ModalModelObject CONSTANT)
     Q_PROPERTY(int RequestedTheme READ RequestedThemeValue NOTIFY RequestedThemeChanged)
 public:
     explicit Application(QObject* parent = nullptr);
@@ -72,12 +75,13 @@ protected:
 private:
     QObject* MainPageObject() const { return mainPage_; }
     QVariantList ModalStackObjects() const;
+    QObject* ModalModelObject() { return &modal_; }
     int RequestedThemeValue() const { return static_cast<int>(RequestedTheme()); }
     void saveQuietly();
     void takePage(Page* page, const char* operation);
 
     QPointer<Page> mainPage_;
-    QList<QPointer<Page>> modal_;
+    PageStackModel modal_;
     QList<QPointer<Page>> appeared_;
     quint64 refreshes_ = 0;
     std::unique_ptr<PropertyStore> properties_;

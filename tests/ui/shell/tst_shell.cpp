@@ -265,6 +265,16 @@ private slots:
         clickItem(window, findNamed(root, "alertCancel"));
         QTRY_VERIFY(typed.has_value());
         QVERIFY(!typed->has_value());
+
+        // A second modal page comes and goes; the layout of the first one stays the same item.
+        QPointer<QQuickItem> firstLayout = findText(window->contentItem(), "testLabel", "Modal");
+        QVERIFY(firstLayout);
+        app.PushModalAsync(new TestPage(QStringLiteral("Second modal")));
+        QTRY_VERIFY(findText(window->contentItem(), "testLabel", "Second modal"));
+        app.PopModalAsync();
+        QTRY_VERIFY(!findText(window->contentItem(), "testLabel", "Second modal"));
+        QCOMPARE(findText(window->contentItem(), "testLabel", "Modal"), firstLayout.data());
+
         app.PopModalAsync();
         QTRY_VERIFY(findText(window->contentItem(), "testLabel", "Detail"));
         app.SetMainPage(nullptr);
