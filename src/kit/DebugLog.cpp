@@ -11,4 +11,6 @@ void DebugLog(const QString& message) { qCDebug(velmoraDebug).noquote() << messa
 void DebugLog(const QString&) {}
 #endif
 
+void ReportError(const char* where, const char* what) { qCritical("%s failed: %s", where, what); }
+
 } // namespace Velmora::Kit

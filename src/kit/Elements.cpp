@@ -1,4 +1,5 @@
 #include "Elements.h"
+#include "DebugLog.h"
 
 #include <stdexcept>
 
@@ -46,7 +47,12 @@ VELMORA_SETTER(Button, ImageSource, const QString&, image_)
 void Button::Click()
 {
     if (IsEnabled() && IsVisible())
-        emit Clicked();
+        ReportErrors("Button.Clicked", [this] { emit Clicked(); });
+}
+
+void Entry::Complete()
+{
+    ReportErrors("Entry.Completed", [this] { emit Completed(); });
 }
 
 void Entry::SetText(const QString& t)
@@ -103,6 +109,11 @@ void ListView::Select(int index)
     selectedIndex_ = index;
     emit SelectedItemChanged();
     emit ItemSelected(SelectedItem(), index);
+}
+
+void ListView::SelectRow(int index)
+{
+    ReportErrors("ListView.ItemSelected", [this, index] { Select(index); });
 }
 
 VELMORA_SETTER(BusyIndicator, IsBusy, bool, busy_)

@@ -102,7 +102,8 @@ public:
     void SetTextColor(const QColor& c);
     QString ImageSource() const { return image_; }
     void SetImageSource(const QString& s);
-    // A click by the user (or a test); ignored while the button is disabled or hidden.
+    // A click by the user (or a test); ignored while the button is disabled or hidden. An error
+    // of a handler is reported, never thrown into the window.
     Q_INVOKABLE void Click();
 
 signals:
@@ -139,7 +140,7 @@ public:
     void SetKeyboard(Kit::Keyboard k);
     bool IsNumeric() const { return keyboard_ == Kit::Keyboard::Numeric; }
     // The user pressed Enter.
-    Q_INVOKABLE void Complete() { emit Completed(); }
+    Q_INVOKABLE void Complete();
 
 signals:
     void TextChanged(const QString& oldText, const QString& newText);
@@ -219,7 +220,9 @@ public:
     int TabIndex() const { return tabIndex_; }
     void SetTabIndex(int i);
     // Selects row `index` (out of range: fails with std::out_of_range); -1 clears.
-    Q_INVOKABLE void Select(int index);
+    void Select(int index);
+    // The layout's selection: the same, with errors reported instead of thrown into the window.
+    Q_INVOKABLE void SelectRow(int index);
 
 signals:
     void ItemSelected(const QVariant& item, int index);

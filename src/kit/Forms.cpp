@@ -1,6 +1,7 @@
 #include "Forms.h"
 #include "Application.h"
 #include "CredentialStore.h"
+#include "DebugLog.h"
 #include "DependencyService.h"
 
 #include <QApplication>
@@ -50,7 +51,10 @@ QStringList Shell::Controls() const
 bool Shell::BackPressed()
 {
     auto* app = App();
-    return app && app->SendBackButtonPressed();
+    bool handled = false;
+    if (app)
+        ReportErrors("OnBackButtonPressed", [&] { handled = app->SendBackButtonPressed(); });
+    return handled;
 }
 
 void Forms::Init(const QStringList& arguments, const QList<ControlKind>& controls)

@@ -1,5 +1,6 @@
 #include "Page.h"
 #include "Application.h"
+#include "DebugLog.h"
 #include "Elements.h"
 
 #include <QCoroTask>
@@ -346,7 +347,7 @@ bool NavigationPage::SendBackButtonPressed()
 void NavigationPage::GoBack()
 {
     // The bar's back button behaves as the back key on the current page.
-    SendBackButtonPressed();
+    ReportErrors("OnBackButtonPressed", [this] { SendBackButtonPressed(); });
 }
 
 // ---- FlyoutPage ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Work posted to the UI thread, timers, the service locator and messages between pages.
 #include "KitTest.h"
 #include "kit/DependencyService.h"
+#include "kit/Elements.h"
 #include "kit/Device.h"
 #include "kit/MessagingCenter.h"
 #include "kit/Timing.h"
@@ -149,6 +150,29 @@ private slots:
         QVERIFY(worker->wait(5000));
         QTRY_COMPARE(threads.size(), 2);
         QCOMPARE(threads, (QList<QThread*>{qApp->thread(), qApp->thread()}));
+    }
+
+    // What the window calls must never let an error escape into Qt: it is reported instead.
+    void windowCallsReportHandlerErrors()
+    {
+        Kit::Button button;
+        int after = 0;
+        QObject::connect(&button, &Kit::Button::Clicked, [] { throw std::runtime_error("boom"); });
+        QTest::ignoreMessage(QtCriticalMsg, "Button.Clicked failed: boom");
+        button.Click();
+        QObject::connect(&button, &Kit::Button::Clicked, [&] { ++after; });
+        QTest::ignoreMessage(QtCriticalMsg, "Button.Clicked failed: boom");
+        button.Click();
+        QCOMPARE(after, 0); // the first handler stopped the emission, as an error does
+
+        Kit::ListView list;
+        list.SetItemsSource({1, 2});
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^ListView.ItemSelected failed: .*5"));
+        list.SelectRow(5);
+        QCOMPARE(list.SelectedIndex(), -1);
+        list.SelectRow(1);
+        QCOMPARE(list.SelectedIndex(), 1);
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.Select(7)); // page code still gets the error
     }
 
     void timerWithoutCallbackIsAnError()
