@@ -606,9 +606,9 @@ HttpResponse Cloud::idpConfirmForgot(const QJsonObject &in)
     if (!passwordPolicy(*password, &message))
         return idpError(400, QStringLiteral("InvalidPasswordException"), message);
     const Srp::Verifier v = Srp::makeVerifier(poolName(), u.sub, *password);
-    // A mailed code also proves the address: an unconfirmed account becomes confirmed.
+    // Only a confirmed account gets a reset code, so its status stays as it is.
     exec(QStringLiteral("UPDATE users SET salt_hex=?, verifier_hex=?, reset_code=NULL, reset_tries=0,"
-                        " status='CONFIRMED', modified_ms=? WHERE username=?"),
+                        " modified_ms=? WHERE username=?"),
          {v.saltHex, v.verifierHex, nowMs(), u.username});
     return idpOk({});
 }
