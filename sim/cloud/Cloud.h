@@ -131,6 +131,7 @@ private:
     HttpResponse idp(const HttpRequest &req);
     HttpResponse idpError(int status, const QString &type, const QString &message);
     HttpResponse idpOk(const QJsonObject &body);
+    HttpResponse idpUnknownUser(); // the refusal for a user name the pool does not hold
     // Reads a JSON 1.1 request: the operation after the target prefix and the body object.
     bool jsonRequest(const HttpRequest &req, const QString &targetPrefix, QString &op, QJsonObject &in,
                      HttpResponse &refusal);

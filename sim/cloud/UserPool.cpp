@@ -388,6 +388,11 @@ HttpResponse Cloud::idpSignUp(const QJsonObject &in)
                   {QStringLiteral("CodeDeliveryDetails"), codeDelivery(u)}});
 }
 
+HttpResponse Cloud::idpUnknownUser()
+{
+    return idpError(400, QStringLiteral("UserNotFoundException"), QStringLiteral("Username/client id combination not found."));
+}
+
 HttpResponse Cloud::idpConfirmSignUp(const QJsonObject &in)
 {
     Fields f(in);
@@ -399,7 +404,7 @@ HttpResponse Cloud::idpConfirmSignUp(const QJsonObject &in)
         return idpError(400, QStringLiteral("InvalidParameterException"), f.error());
     const User u = userByName(*username);
     if (!u.valid())
-        return idpError(400, QStringLiteral("UserNotFoundException"), QStringLiteral("Username/client id combination not found."));
+        return idpUnknownUser();
     if (u.status == QStringLiteral("CONFIRMED"))
         return idpError(400, QStringLiteral("NotAuthorizedException"),
                         QStringLiteral("User cannot be confirmed. Current status is CONFIRMED"));
@@ -430,7 +435,7 @@ HttpResponse Cloud::idpResend(const QJsonObject &in)
         return idpError(400, QStringLiteral("InvalidParameterException"), f.error());
     const User u = userByName(*username);
     if (!u.valid())
-        return idpError(400, QStringLiteral("UserNotFoundException"), QStringLiteral("Username/client id combination not found."));
+        return idpUnknownUser();
     if (u.status == QStringLiteral("CONFIRMED"))
         return idpError(400, QStringLiteral("InvalidParameterException"), QStringLiteral("User is already confirmed."));
     const QString code = newCode();
@@ -551,7 +556,7 @@ HttpResponse Cloud::idpForgot(const QJsonObject &in)
         return idpError(400, QStringLiteral("InvalidParameterException"), f.error());
     const User u = userByName(*username);
     if (!u.valid())
-        return idpError(400, QStringLiteral("UserNotFoundException"), QStringLiteral("Username/client id combination not found."));
+        return idpUnknownUser();
     // The code goes only to a verified address; an unconfirmed account has none.
     if (u.status != QStringLiteral("CONFIRMED"))
         return idpError(400, QStringLiteral("InvalidParameterException"),
@@ -589,7 +594,7 @@ HttpResponse Cloud::idpConfirmForgot(const QJsonObject &in)
         return idpError(400, QStringLiteral("InvalidParameterException"), f.error());
     const User u = userByName(*username);
     if (!u.valid())
-        return idpError(400, QStringLiteral("UserNotFoundException"), QStringLiteral("Username/client id combination not found."));
+        return idpUnknownUser();
     const QVariantMap r = row(QStringLiteral("SELECT * FROM users WHERE username=?"), {u.username});
     if (r.value(QStringLiteral("reset_tries")).toInt() >= kMaxCodeTries)
         return idpError(400, QStringLiteral("LimitExceededException"),
