@@ -1,7 +1,7 @@
 // Reading a day reply of 1,440 readings into GetSensorDataDayResponse, beside a bare
 // QJsonDocument::fromJson of the same text. Target: the typed reading costs at most twice the bare
 // parse. Prints both figures; exits 1 when the target is missed.
-#include "viewmodels/DataClass.h"
+#include "records/DataClass.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

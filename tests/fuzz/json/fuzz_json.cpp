@@ -1,6 +1,6 @@
 // Any text given to the reader gives a record or a JsonError, never a crash; a record that was
 // read writes out as JSON that reads back to the same record.
-#include "viewmodels/DataClass.h"
+#include "records/DataClass.h"
 
 #include <cstdint>
 #include <cstdio>

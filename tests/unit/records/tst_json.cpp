@@ -1,6 +1,6 @@
 // Reading replies and writing requests: tables of JSON texts and the records or failures they give.
-#include "viewmodels/DataClass.h"
-#include "viewmodels/JsonAsync.h"
+#include "records/DataClass.h"
+#include "records/JsonAsync.h"
 
 #include <QCoroTask>
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 // The bindable readings: change notices, the datetime setter, BackColor and the observable list.
-#include "viewmodels/DataClass.h"
+#include "records/DataClass.h"
 
 #include <QCoreApplication>
 #include <QMetaProperty>
