@@ -50,7 +50,7 @@ double MedianMs(int rounds, F work)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QString text = DayReply(1440);
@@ -81,6 +81,8 @@ int main(int argc, char **argv)
     std::printf("typed GetSensorDataDayResponse read:  %8.3f ms (median of %d)\n", typed, rounds);
     const bool optimised = QByteArrayView(VELMORA_BUILD_TYPE) != QByteArrayView("Debug");
     std::printf("ratio typed/bare: %.2f (target <= 2.00): %s\n", ratio,
-                !optimised ? "no verdict in a Debug build" : ratio <= 2.0 ? "met" : "MISSED");
+                !optimised     ? "no verdict in a Debug build"
+                : ratio <= 2.0 ? "met"
+                               : "MISSED");
     return !optimised || ratio <= 2.0 ? 0 : 1;
 }

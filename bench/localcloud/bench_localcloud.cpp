@@ -36,7 +36,7 @@ struct Stats {
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20;
@@ -65,7 +65,7 @@ int main(int argc, char **argv)
                                       {QStringLiteral("password"), QStringLiteral("Bench1234")},
                                       {QStringLiteral("sensors"), 10}});
     QStringList ids;
-    for (const QJsonValue &v : seed.json().value(QStringLiteral("sensors")).toArray())
+    for (const QJsonValue& v : seed.json().value(QStringLiteral("sensors")).toArray())
         ids.append(v.toString());
     const Tokens t = cloud.signIn(QStringLiteral("benchexample.com"), QStringLiteral("Bench1234"));
     if (ids.size() != 10 || t.id.isEmpty())
@@ -75,19 +75,20 @@ int main(int argc, char **argv)
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     ssl.setCaCertificates(QSslCertificate::fromPath(cloud.address(QStringLiteral("ca"))));
     const QString api = cloud.address(QStringLiteral("api"));
-    auto make = [&](const QString &path) {
+    auto make = [&](const QString& path) {
         QNetworkRequest r(QUrl(api + path));
         r.setSslConfiguration(ssl);
         r.setRawHeader("Authorization", t.id.toLatin1());
         return r;
     };
-    auto wait = [](QNetworkReply *reply) {
+    auto wait = [](QNetworkReply* reply) {
         if (!reply->isFinished()) {
             QEventLoop loop;
             QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
             loop.exec();
         }
-        const bool ok = reply->error() == QNetworkReply::NoError && reply->readAll().contains("\"errorCode\":20000");
+        const bool ok =
+            reply->error() == QNetworkReply::NoError && reply->readAll().contains("\"errorCode\":20000");
         reply->deleteLater();
         return ok;
     };
@@ -97,17 +98,17 @@ int main(int argc, char **argv)
     for (int round = 0; round < rounds + 1; ++round) {
         QElapsedTimer all;
         all.start();
-        for (const QString &id : ids)
+        for (const QString& id : ids)
             if (!wait(nam.get(make(QStringLiteral("/data/%1/now?mode=").arg(id)))))
                 return 2;
         const double nowMs = all.nsecsElapsed() / 1e6;
         const QString start = QString::fromLatin1(QUrl::toPercentEncoding(
             QDateTime::currentDateTimeUtc().addSecs(-3600).toOffsetFromUtc(9 * 3600).toString(
                 QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'0000+09:00'"))));
-        QList<QNetworkReply *> pending;
-        for (const QString &id : ids)
+        QList<QNetworkReply*> pending;
+        for (const QString& id : ids)
             pending.append(nam.get(make(QStringLiteral("/data/%1/day?start=%2&end=").arg(id, start))));
-        for (QNetworkReply *r : pending)
+        for (QNetworkReply* r : pending)
             if (!wait(r))
                 return 2;
         const double total = all.nsecsElapsed() / 1e6;
@@ -124,7 +125,7 @@ int main(int argc, char **argv)
     std::printf("10 x /now, one after another:  %s\n", qPrintable(now.text()));
     std::printf("10 x /day (last hour), at once: %s\n", qPrintable(day.text()));
     std::printf("refresh of 10 sensors:          %s\n", qPrintable(refresh.text()));
-    std::printf("targets: start < 1000 ms: %s; refresh < 50 ms: %s\n", cold.median() < 1000 ? "met" : "MISSED",
-                refresh.median() < 50 ? "met" : "MISSED");
+    std::printf("targets: start < 1000 ms: %s; refresh < 50 ms: %s\n",
+                cold.median() < 1000 ? "met" : "MISSED", refresh.median() < 50 ? "met" : "MISSED");
     return 0;
 }

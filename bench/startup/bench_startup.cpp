@@ -28,11 +28,14 @@ public:
 
 void reportFirstFrame(QQuickWindow* w)
 {
-    QObject::connect(w, &QQuickWindow::frameSwapped, w, [] {
-        std::puts("frame");
-        std::fflush(stdout);
-        QCoreApplication::exit(0);
-    }, Qt::SingleShotConnection);
+    QObject::connect(
+        w, &QQuickWindow::frameSwapped, w,
+        [] {
+            std::puts("frame");
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        },
+        Qt::SingleShotConnection);
 }
 
 int child(int argc, char** argv, bool kit)
@@ -47,10 +50,12 @@ int child(int argc, char** argv, bool kit)
         return app.exec();
     }
     using namespace Velmora::Kit;
-    Forms::Init({}, {ControlKind::BusyIndicator, ControlKind::ComboBox, ControlKind::TextInputLayout, ControlKind::Chart});
+    Forms::Init({}, {ControlKind::BusyIndicator, ControlKind::ComboBox, ControlKind::TextInputLayout,
+                     ControlKind::Chart});
     MemoryCredentialStore secrets;
     Application shared;
-    shared.SetStores(std::make_unique<PropertyStore>(QDir::temp().filePath("velmora-bench-startup.conf")), &secrets);
+    shared.SetStores(std::make_unique<PropertyStore>(QDir::temp().filePath("velmora-bench-startup.conf")),
+                     &secrets);
     Forms::LoadApplication(&shared);
     shared.SetMainPage(new TrivialPage());
     ShellWindow window;
@@ -109,7 +114,9 @@ int main(int argc, char** argv)
     }
     const double mb = median(bare), mk = median(kit);
     const double ratio = mk / mb;
-    QTextStream(stdout) << QStringLiteral("start to first frame, median of %1 runs (%2)\n").arg(runs).arg(qEnvironmentVariable("QT_QPA_PLATFORM"))
+    QTextStream(stdout) << QStringLiteral("start to first frame, median of %1 runs (%2)\n")
+                               .arg(runs)
+                               .arg(qEnvironmentVariable("QT_QPA_PLATFORM"))
                         << QStringLiteral("  bare QQuickView : %1 ms\n").arg(mb, 0, 'f', 1)
                         << QStringLiteral("  kit shell       : %1 ms\n").arg(mk, 0, 'f', 1)
                         << QStringLiteral("  kit / bare      : %1 (target <= 1.20): %2\n")

@@ -19,7 +19,7 @@ namespace LocalCloud {
 
 namespace {
 
-const char *const kSchema[] = {
+const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT)",
     "CREATE TABLE IF NOT EXISTS users(username TEXT PRIMARY KEY, sub TEXT UNIQUE NOT NULL,"
     " email TEXT NOT NULL, status TEXT NOT NULL, salt_hex TEXT NOT NULL, verifier_hex TEXT NOT NULL,"
@@ -60,30 +60,30 @@ const char *const kSchema[] = {
 
 } // namespace
 
-Cloud::Cloud(Options options, QObject *parent) : QObject(parent), m_opt(std::move(options))
+Cloud::Cloud(Options options, QObject* parent) : QObject(parent), opt_(std::move(options))
 {
-    m_connection = QStringLiteral("localcloud-") + QUuid::createUuid().toString(QUuid::Id128);
+    connection_ = QStringLiteral("localcloud-") + QUuid::createUuid().toString(QUuid::Id128);
 }
 
 Cloud::~Cloud()
 {
-    m_db.close();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_connection);
+    db_.close();
+    db_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connection_);
 }
 
-bool Cloud::openDatabase(QString *error)
+bool Cloud::openDatabase(QString* error)
 {
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    m_db.setDatabaseName(m_opt.dataDir + QStringLiteral("/localcloud.sqlite"));
-    if (!m_db.open()) {
-        *error = QStringLiteral("cannot open the database: ") + m_db.lastError().text();
+    db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+    db_.setDatabaseName(opt_.dataDir + QStringLiteral("/localcloud.sqlite"));
+    if (!db_.open()) {
+        *error = QStringLiteral("cannot open the database: ") + db_.lastError().text();
         return false;
     }
-    QFile::setPermissions(m_db.databaseName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::setPermissions(db_.databaseName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    for (const char *sql : kSchema) {
+    for (const char* sql : kSchema) {
         if (!exec(QString::fromLatin1(sql))) {
             *error = QStringLiteral("cannot create the database schema");
             return false;
@@ -92,11 +92,11 @@ bool Cloud::openDatabase(QString *error)
     return true;
 }
 
-QList<QVariantMap> Cloud::rows(const QString &sql, const QVariantList &binds)
+QList<QVariantMap> Cloud::rows(const QString& sql, const QVariantList& binds)
 {
-    QSqlQuery q(m_db);
+    QSqlQuery q(db_);
     q.prepare(sql);
-    for (const QVariant &b : binds)
+    for (const QVariant& b : binds)
         q.addBindValue(b);
     QList<QVariantMap> out;
     if (!q.exec()) {
@@ -113,17 +113,17 @@ QList<QVariantMap> Cloud::rows(const QString &sql, const QVariantList &binds)
     return out;
 }
 
-QVariantMap Cloud::row(const QString &sql, const QVariantList &binds)
+QVariantMap Cloud::row(const QString& sql, const QVariantList& binds)
 {
     const auto all = rows(sql, binds);
     return all.isEmpty() ? QVariantMap() : all.first();
 }
 
-bool Cloud::exec(const QString &sql, const QVariantList &binds)
+bool Cloud::exec(const QString& sql, const QVariantList& binds)
 {
-    QSqlQuery q(m_db);
+    QSqlQuery q(db_);
     q.prepare(sql);
-    for (const QVariant &b : binds)
+    for (const QVariant& b : binds)
         q.addBindValue(b);
     if (!q.exec()) {
         qWarning("localcloud: SQL failed: %s", qPrintable(q.lastError().text()));
@@ -132,61 +132,60 @@ bool Cloud::exec(const QString &sql, const QVariantList &binds)
     return true;
 }
 
-QString Cloud::meta(const QString &key, const QString &fallback)
+QString Cloud::meta(const QString& key, const QString& fallback)
 {
     const QVariantMap r = row(QStringLiteral("SELECT value FROM meta WHERE key=?"), {key});
     return r.isEmpty() ? fallback : r.value(QStringLiteral("value")).toString();
 }
 
-void Cloud::setMeta(const QString &key, const QString &value)
+void Cloud::setMeta(const QString& key, const QString& value)
 {
     exec(QStringLiteral("INSERT OR REPLACE INTO meta(key, value) VALUES(?, ?)"), {key, value});
 }
 
 qint64 Cloud::nowMs()
 {
-    if (m_frozenAtMs >= 0)
-        return m_frozenAtMs;
-    return QDateTime::currentMSecsSinceEpoch() + m_clockOffsetMs;
+    if (frozenAtMs_ >= 0)
+        return frozenAtMs_;
+    return QDateTime::currentMSecsSinceEpoch() + clockOffsetMs_;
 }
 
-bool Cloud::start(QString *error)
+bool Cloud::start(QString* error)
 {
-    if (!QDir().mkpath(m_opt.dataDir)) {
-        *error = QStringLiteral("cannot create the data folder ") + m_opt.dataDir;
+    if (!QDir().mkpath(opt_.dataDir)) {
+        *error = QStringLiteral("cannot create the data folder ") + opt_.dataDir;
         return false;
     }
     if (!openDatabase(error))
         return false;
-    if (!Pki::loadOrCreate(m_opt.dataDir, m_ca, m_server, error))
+    if (!Pki::loadOrCreate(opt_.dataDir, ca_, server_, error))
         return false;
     QString key = meta(QStringLiteral("jwt_key"));
     if (key.isEmpty()) {
         key = QString::fromLatin1(Crypto::randomBytes(32).toHex());
         setMeta(QStringLiteral("jwt_key"), key);
     }
-    m_jwtKey = QByteArray::fromHex(key.toLatin1());
-    m_clockOffsetMs = meta(QStringLiteral("clock_offset_ms"), QStringLiteral("0")).toLongLong();
-    m_frozenAtMs = meta(QStringLiteral("clock_frozen_ms"), QStringLiteral("-1")).toLongLong();
-    m_opt.updateDelay = meta(QStringLiteral("update_delay_s"), QString::number(m_opt.updateDelay)).toInt();
-    if (row(QStringLiteral("SELECT 1 AS x FROM firmware WHERE model=?"), {m_opt.model}).isEmpty()) {
+    jwtKey_ = QByteArray::fromHex(key.toLatin1());
+    clockOffsetMs_ = meta(QStringLiteral("clock_offset_ms"), QStringLiteral("0")).toLongLong();
+    frozenAtMs_ = meta(QStringLiteral("clock_frozen_ms"), QStringLiteral("-1")).toLongLong();
+    opt_.updateDelay = meta(QStringLiteral("update_delay_s"), QString::number(opt_.updateDelay)).toInt();
+    if (row(QStringLiteral("SELECT 1 AS x FROM firmware WHERE model=?"), {opt_.model}).isEmpty()) {
         exec(QStringLiteral("INSERT INTO firmware(model, version, version_time, required, update_text)"
                             " VALUES(?, ?, ?, 0, ?)"),
-             {m_opt.model, QStringLiteral("1.0.0"), 20240101,
-              QStringLiteral("First release.")});
+             {opt_.model, QStringLiteral("1.0.0"), 20240101, QStringLiteral("First release.")});
     }
 
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setLocalCertificate(QSslCertificate(m_server.certPem));
-    tls.setPrivateKey(QSslKey(m_server.keyPem, QSsl::Ec));
+    tls.setLocalCertificate(QSslCertificate(server_.certPem));
+    tls.setPrivateKey(QSslKey(server_.keyPem, QSsl::Ec));
     tls.setPeerVerifyMode(QSslSocket::VerifyNone);
     tls.setProtocol(QSsl::TlsV1_2OrLater);
 
     int offset = 0;
-    for (const QString &name : kServices) {
-        auto *listener = new HttpListener(
-            name, tls, [this, name](const HttpRequest &req) { return dispatch(name, req); }, this);
-        const quint16 port = m_opt.port == 0 ? 0 : quint16(m_opt.port + offset);
+    for (const QString& name : kServices) {
+        auto* listener = new HttpListener(
+            name, tls, [this, name](const HttpRequest& req) { return dispatch(name, req); }, this);
+        const quint16 port = opt_.port == 0 ? 0 : quint16(opt_.port + offset);
         ++offset;
         if (!listener->listenOn(port)) {
             *error = QStringLiteral("cannot listen on 127.0.0.1:%1 for %2: %3")
@@ -194,10 +193,10 @@ bool Cloud::start(QString *error)
                          .arg(name, listener->errorString());
             return false;
         }
-        m_listeners.insert(name, listener);
+        listeners_.insert(name, listener);
     }
 
-    if (m_opt.seedDemo && userByName(QStringLiteral("demovelmora.test")).username.isEmpty()) {
+    if (opt_.seedDemo && userByName(QStringLiteral("demovelmora.test")).username.isEmpty()) {
         QString seedError;
         seed(QJsonObject{}, &seedError);
         if (!seedError.isEmpty()) {
@@ -206,20 +205,20 @@ bool Cloud::start(QString *error)
         }
     }
 
-    if (!m_opt.configPath.isEmpty()) {
-        QFile f(m_opt.configPath);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || f.write(QJsonDocument(appConfig()).toJson()) < 0) {
-            *error = QStringLiteral("cannot write the configuration ") + m_opt.configPath;
+    if (!opt_.configPath.isEmpty()) {
+        QFile f(opt_.configPath);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            f.write(QJsonDocument(appConfig()).toJson()) < 0) {
+            *error = QStringLiteral("cannot write the configuration ") + opt_.configPath;
             return false;
         }
     }
     return true;
 }
 
-QString Cloud::base(const QString &service, bool tls) const
+QString Cloud::base(const QString& service, bool tls) const
 {
-    const HttpListener *l = m_listeners.value(service);
+    const HttpListener* l = listeners_.value(service);
     return QStringLiteral("%1://127.0.0.1:%2")
         .arg(tls ? QStringLiteral("https") : QStringLiteral("http"))
         .arg(l ? l->serverPort() : 0);
@@ -227,13 +226,13 @@ QString Cloud::base(const QString &service, bool tls) const
 
 QString Cloud::caFile() const
 {
-    return QDir(m_opt.dataDir).absoluteFilePath(QStringLiteral("ca.pem"));
+    return QDir(opt_.dataDir).absoluteFilePath(QStringLiteral("ca.pem"));
 }
 
 QList<QPair<QString, QString>> Cloud::addresses() const
 {
     return {
-        {QStringLiteral("api"), base(QStringLiteral("api")) + '/' + m_opt.apiStage},
+        {QStringLiteral("api"), base(QStringLiteral("api")) + '/' + opt_.apiStage},
         {QStringLiteral("idp"), base(QStringLiteral("idp")) + '/'},
         {QStringLiteral("identity"), base(QStringLiteral("identity")) + '/'},
         {QStringLiteral("auth"), base(QStringLiteral("auth"))},
@@ -249,23 +248,23 @@ QList<QPair<QString, QString>> Cloud::addresses() const
 QJsonObject Cloud::appConfig() const
 {
     return {
-        {QStringLiteral("ZEFRAHOST"), base(QStringLiteral("api")) + '/' + m_opt.apiStage},
-        {QStringLiteral("StageName"), m_opt.apiStage},
-        {QStringLiteral("xApiKey"), m_opt.apiKey},
-        {QStringLiteral("REGION"), m_opt.region},
-        {QStringLiteral("POOL_ID"), m_opt.userPoolId},
-        {QStringLiteral("CLIENTAPP_ID"), m_opt.clientId},
-        {QStringLiteral("CLIENTAPP_SECLET"), m_opt.clientSecret},
-        {QStringLiteral("FED_POOL_ID"), m_opt.identityPoolId},
+        {QStringLiteral("ZEFRAHOST"), base(QStringLiteral("api")) + '/' + opt_.apiStage},
+        {QStringLiteral("StageName"), opt_.apiStage},
+        {QStringLiteral("xApiKey"), opt_.apiKey},
+        {QStringLiteral("REGION"), opt_.region},
+        {QStringLiteral("POOL_ID"), opt_.userPoolId},
+        {QStringLiteral("CLIENTAPP_ID"), opt_.clientId},
+        {QStringLiteral("CLIENTAPP_SECLET"), opt_.clientSecret},
+        {QStringLiteral("FED_POOL_ID"), opt_.identityPoolId},
         {QStringLiteral("USERPOOL_ENDPOINT"), base(QStringLiteral("idp")) + '/'},
         {QStringLiteral("USERPOOL_ISSUER_HOST"), issuerHost()},
         {QStringLiteral("IDENTITYPOOL_ENDPOINT"), base(QStringLiteral("identity")) + '/'},
         {QStringLiteral("URI_COGNITO_SNS_LOGIN"), base(QStringLiteral("auth")) + QStringLiteral("/login")},
         {QStringLiteral("URI_COGNITO_SNS_TOKEN"),
          base(QStringLiteral("auth")) + QStringLiteral("/oauth2/token")},
-        {QStringLiteral("URI_COGNITO_SNS_REDIRECT"), m_opt.redirectUri},
+        {QStringLiteral("URI_COGNITO_SNS_REDIRECT"), opt_.redirectUri},
         {QStringLiteral("STORAGE_ENDPOINT"), base(QStringLiteral("storage"))},
-        {QStringLiteral("BUCKET_NAME"), m_opt.bucket},
+        {QStringLiteral("BUCKET_NAME"), opt_.bucket},
         {QStringLiteral("CONNECTIVITY_TEST_URL"),
          base(QStringLiteral("web"), false) + QStringLiteral("/connecttest.txt")},
         {QStringLiteral("TLS_CA_FILE"), caFile()},
@@ -274,13 +273,13 @@ QJsonObject Cloud::appConfig() const
 
 // ---- fault injection ----
 
-std::optional<Cloud::Fault> Cloud::takeFault(const QString &service, const HttpRequest &req)
+std::optional<Cloud::Fault> Cloud::takeFault(const QString& service, const HttpRequest& req)
 {
     const QString path = req.decodedPath();
     QString target = QString::fromLatin1(req.header("x-amz-target"));
     target = target.mid(target.lastIndexOf(QLatin1Char('.')) + 1);
-    for (int i = 0; i < m_faults.size(); ++i) {
-        Fault &f = m_faults[i];
+    for (int i = 0; i < faults_.size(); ++i) {
+        Fault& f = faults_[i];
         if (f.service != service)
             continue;
         if (!f.path.isEmpty()) {
@@ -294,13 +293,13 @@ std::optional<Cloud::Fault> Cloud::takeFault(const QString &service, const HttpR
             continue;
         Fault hit = f;
         if (f.remaining > 0 && --f.remaining == 0)
-            m_faults.removeAt(i);
+            faults_.removeAt(i);
         return hit;
     }
     return std::nullopt;
 }
 
-void Cloud::applyFault(const Fault &fault, HttpResponse &resp)
+void Cloud::applyFault(const Fault& fault, HttpResponse& resp)
 {
     resp.delayMs += fault.delayMs;
     if (fault.kind == QStringLiteral("drop")) {
@@ -332,17 +331,17 @@ void Cloud::applyFault(const Fault &fault, HttpResponse &resp)
             o.insert(member, QStringLiteral("not-a-record"));
         resp.body = QJsonDocument(o).toJson(QJsonDocument::Compact);
     } else if (fault.kind == QStringLiteral("errorCode")) {
-        resp.body = QJsonDocument(QJsonObject{{QStringLiteral("errorCode"), fault.errorCode},
-                                              {QStringLiteral("message"),
-                                               QStringLiteral("injected refusal")}})
-                        .toJson(QJsonDocument::Compact);
+        resp.body =
+            QJsonDocument(QJsonObject{{QStringLiteral("errorCode"), fault.errorCode},
+                                      {QStringLiteral("message"), QStringLiteral("injected refusal")}})
+                .toJson(QJsonDocument::Compact);
     }
 }
 
-HttpResponse Cloud::dispatch(const QString &service, const HttpRequest &req)
+HttpResponse Cloud::dispatch(const QString& service, const HttpRequest& req)
 {
-    const bool isControl = service == QStringLiteral("web")
-        && (req.path == "/_control" || req.path.startsWith("/_control/"));
+    const bool isControl =
+        service == QStringLiteral("web") && (req.path == "/_control" || req.path.startsWith("/_control/"));
     std::optional<Fault> fault;
     if (!isControl)
         fault = takeFault(service, req);
@@ -368,16 +367,16 @@ HttpResponse Cloud::dispatch(const QString &service, const HttpRequest &req)
         resp = web(req);
     if (fault)
         applyFault(*fault, resp);
-    if (m_opt.logRequests)
-        std::fprintf(stderr, "%s %s %s -> %d\n", qPrintable(service), req.method.constData(), req.path.constData(),
-                     resp.drop ? 0 : resp.status);
+    if (opt_.logRequests)
+        std::fprintf(stderr, "%s %s %s -> %d\n", qPrintable(service), req.method.constData(),
+                     req.path.constData(), resp.drop ? 0 : resp.status);
     return resp;
 }
 
 // ---- outbox ----
 
-void Cloud::sendMail(const QString &to, const QString &subject, const QString &body,
-                     const QString &kind, const QString &code, const QString &link)
+void Cloud::sendMail(const QString& to, const QString& subject, const QString& body, const QString& kind,
+                     const QString& code, const QString& link)
 {
     exec(QStringLiteral("INSERT INTO outbox(to_addr, subject, body, kind, code, link, created_ms)"
                         " VALUES(?, ?, ?, ?, ?, ?, ?)"),

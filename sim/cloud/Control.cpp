@@ -14,31 +14,32 @@ namespace LocalCloud {
 
 namespace {
 
-HttpResponse ok(const QJsonObject &body = {})
+HttpResponse ok(const QJsonObject& body = {})
 {
     QJsonObject o = body;
     o.insert(QStringLiteral("ok"), true);
     return HttpResponse::json(200, QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
-HttpResponse refuse(int status, const QString &message)
+HttpResponse refuse(int status, const QString& message)
 {
-    return HttpResponse::json(status, QJsonDocument(QJsonObject{{QStringLiteral("ok"), false},
-                                                                {QStringLiteral("error"), message}})
-                                          .toJson(QJsonDocument::Compact));
+    return HttpResponse::json(
+        status, QJsonDocument(QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), message}})
+                    .toJson(QJsonDocument::Compact));
 }
 
-HttpResponse htmlPage(int status, const QString &title, const QString &text)
+HttpResponse htmlPage(int status, const QString& title, const QString& text)
 {
-    return HttpResponse::text(status,
-                              QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title>"
-                                             "</head><body><h1>%1</h1><p>%2</p></body></html>\n")
-                                  .arg(title.toHtmlEscaped(), text.toHtmlEscaped())
-                                  .toUtf8(),
-                              "text/html; charset=utf-8");
+    return HttpResponse::text(
+        status,
+        QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title>"
+                       "</head><body><h1>%1</h1><p>%2</p></body></html>\n")
+            .arg(title.toHtmlEscaped(), text.toHtmlEscaped())
+            .toUtf8(),
+        "text/html; charset=utf-8");
 }
 
-QString macFor(const QString &username, int index)
+QString macFor(const QString& username, int index)
 {
     return QString::fromLatin1(
         Crypto::sha256((username + QLatin1Char('#') + QString::number(index)).toUtf8()).left(6).toHex());
@@ -46,7 +47,7 @@ QString macFor(const QString &username, int index)
 
 } // namespace
 
-HttpResponse Cloud::web(const HttpRequest &req)
+HttpResponse Cloud::web(const HttpRequest& req)
 {
     if (req.path == "/_control" || req.path.startsWith("/_control/"))
         return control(req);
@@ -54,35 +55,41 @@ HttpResponse Cloud::web(const HttpRequest &req)
         return HttpResponse::text(200, "Velmora connectivity test\n");
     if (req.path == "/mail/confirm" && req.method == "GET") {
         const QString token = req.queryValue(QStringLiteral("token"));
-        const QVariantMap a = token.isEmpty() ? QVariantMap()
-                                              : row(QStringLiteral("SELECT * FROM mail_addresses WHERE token=?"), {token});
+        const QVariantMap a =
+            token.isEmpty() ? QVariantMap()
+                            : row(QStringLiteral("SELECT * FROM mail_addresses WHERE token=?"), {token});
         if (a.isEmpty())
-            return htmlPage(404, QStringLiteral("Link not valid"), QStringLiteral("This confirmation link is not valid."));
+            return htmlPage(404, QStringLiteral("Link not valid"),
+                            QStringLiteral("This confirmation link is not valid."));
         exec(QStringLiteral("UPDATE mail_addresses SET approved=1, token=NULL WHERE token=?"), {token});
         return htmlPage(200, QStringLiteral("Address confirmed"),
-                        a.value(QStringLiteral("address")).toString()
-                            + QStringLiteral(" will receive the sensor notifications."));
+                        a.value(QStringLiteral("address")).toString() +
+                            QStringLiteral(" will receive the sensor notifications."));
     }
     if (req.path == "/confirmUser" && req.method == "GET") {
-        const QJsonObject in{{QStringLiteral("Username"), req.queryValue(QStringLiteral("user_name"))},
-                             {QStringLiteral("ConfirmationCode"), req.queryValue(QStringLiteral("confirmation_code"))}};
-        if (req.queryValue(QStringLiteral("client_id")) != m_opt.clientId)
+        const QJsonObject in{
+            {QStringLiteral("Username"), req.queryValue(QStringLiteral("user_name"))},
+            {QStringLiteral("ConfirmationCode"), req.queryValue(QStringLiteral("confirmation_code"))}};
+        if (req.queryValue(QStringLiteral("client_id")) != opt_.clientId)
             return htmlPage(400, QStringLiteral("Link not valid"), QStringLiteral("Unknown client."));
         const HttpResponse r = idpConfirmSignUp(in);
         if (r.status != 200)
-            return htmlPage(400, QStringLiteral("Link not valid"),
-                            QJsonDocument::fromJson(r.body).object().value(QStringLiteral("message")).toString());
-        return htmlPage(200, QStringLiteral("Registration confirmed"), QStringLiteral("Your registration has been confirmed!"));
+            return htmlPage(
+                400, QStringLiteral("Link not valid"),
+                QJsonDocument::fromJson(r.body).object().value(QStringLiteral("message")).toString());
+        return htmlPage(200, QStringLiteral("Registration confirmed"),
+                        QStringLiteral("Your registration has been confirmed!"));
     }
     return htmlPage(404, QStringLiteral("Not found"), QStringLiteral("Nothing here."));
 }
 
-QJsonObject Cloud::seed(const QJsonObject &request, QString *error)
+QJsonObject Cloud::seed(const QJsonObject& request, QString* error)
 {
     Fields f(request);
     const QString email = f.text(QStringLiteral("email")).value_or(QStringLiteral("demo@velmora.test"));
     const QString password = f.text(QStringLiteral("password")).value_or(QStringLiteral("Demo1234"));
-    const QString username = f.text(QStringLiteral("username")).value_or(QString(email).remove(QLatin1Char('@')));
+    const QString username =
+        f.text(QStringLiteral("username")).value_or(QString(email).remove(QLatin1Char('@')));
     const int count = int(f.integer(QStringLiteral("sensors"), 0, 10).value_or(3));
     const int days = int(f.integer(QStringLiteral("days"), 0, 366).value_or(7));
     const bool confirmed = f.boolean(QStringLiteral("confirmed")).value_or(true);
@@ -105,27 +112,31 @@ QJsonObject Cloud::seed(const QJsonObject &request, QString *error)
     const qint64 now = nowMs();
     exec(QStringLiteral("INSERT INTO users(username, sub, email, status, salt_hex, verifier_hex, created_ms,"
                         " modified_ms) VALUES(?,?,?,?,?,?,?,?)"),
-         {username, sub, email, confirmed ? QStringLiteral("CONFIRMED") : QStringLiteral("UNCONFIRMED"), v.saltHex,
-          v.verifierHex, now, now});
-    const QVariantMap latest = row(QStringLiteral("SELECT * FROM firmware WHERE model=? ORDER BY version_time DESC LIMIT 1"),
-                                   {m_opt.model});
+         {username, sub, email, confirmed ? QStringLiteral("CONFIRMED") : QStringLiteral("UNCONFIRMED"),
+          v.saltHex, v.verifierHex, now, now});
+    const QVariantMap latest =
+        row(QStringLiteral("SELECT * FROM firmware WHERE model=? ORDER BY version_time DESC LIMIT 1"),
+            {opt_.model});
     QJsonArray ids;
     for (int i = 0; i < count; ++i) {
         const QString mac = macFor(username, i);
         const QString sensorId = QStringLiteral("zefra-") + mac;
         const QByteArray h = Crypto::sha256(mac.toLatin1());
-        const quint32 seedValue = quint32(quint8(h[0])) << 24 | quint32(quint8(h[1])) << 16
-            | quint32(quint8(h[2])) << 8 | quint8(h[3]);
-        exec(QStringLiteral("INSERT OR IGNORE INTO devices(sensor_id, mac, seed, created_ms) VALUES(?, ?, ?, ?)"),
+        const quint32 seedValue = quint32(quint8(h[0])) << 24 | quint32(quint8(h[1])) << 16 |
+                                  quint32(quint8(h[2])) << 8 | quint8(h[3]);
+        exec(QStringLiteral(
+                 "INSERT OR IGNORE INTO devices(sensor_id, mac, seed, created_ms) VALUES(?, ?, ?, ?)"),
              {sensorId, mac, seedValue, now});
-        exec(QStringLiteral("UPDATE devices SET fw_version=?, fw_version_time=?, readings_from_ms=? WHERE sensor_id=?"),
+        exec(QStringLiteral(
+                 "UPDATE devices SET fw_version=?, fw_version_time=?, readings_from_ms=? WHERE sensor_id=?"),
              {latest.value(QStringLiteral("version")), latest.value(QStringLiteral("version_time")),
               now - qint64(days) * 24 * 3600 * 1000, sensorId});
-        const QString name = names.at(i).isString() ? names.at(i).toString()
-                                                    : QStringLiteral("Sensor %1").arg(i + 1);
-        exec(QStringLiteral("INSERT INTO sensors(username, sensor_id, name, sns_endpoint_arn, interval, times,"
-                            " state, registered_ms) VALUES(?, ?, ?, '', 1, 5, 1, ?)"),
-             {username, sensorId, name, now - qint64(days) * 24 * 3600 * 1000 + i});
+        const QString name =
+            names.at(i).isString() ? names.at(i).toString() : QStringLiteral("Sensor %1").arg(i + 1);
+        exec(
+            QStringLiteral("INSERT INTO sensors(username, sensor_id, name, sns_endpoint_arn, interval, times,"
+                           " state, registered_ms) VALUES(?, ?, ?, '', 1, 5, 1, ?)"),
+            {username, sensorId, name, now - qint64(days) * 24 * 3600 * 1000 + i});
         ids.append(sensorId);
     }
     return {{QStringLiteral("username"), username},
@@ -134,7 +145,7 @@ QJsonObject Cloud::seed(const QJsonObject &request, QString *error)
             {QStringLiteral("sensors"), ids}};
 }
 
-HttpResponse Cloud::control(const HttpRequest &req)
+HttpResponse Cloud::control(const HttpRequest& req)
 {
     const QString path = req.decodedPath().mid(QStringLiteral("/_control").size());
     QJsonObject in;
@@ -158,17 +169,21 @@ HttpResponse Cloud::control(const HttpRequest &req)
             return refuse(405, QStringLiteral("method not allowed"));
         const QString to = req.queryValue(QStringLiteral("to"));
         QJsonArray mails;
-        for (const QVariantMap &m : rows(to.isEmpty() ? QStringLiteral("SELECT * FROM outbox ORDER BY id")
-                                                      : QStringLiteral("SELECT * FROM outbox WHERE lower(to_addr)=lower(?) ORDER BY id"),
-                                         to.isEmpty() ? QVariantList() : QVariantList{to}))
-            mails.append(QJsonObject{{QStringLiteral("id"), m.value(QStringLiteral("id")).toLongLong()},
-                                     {QStringLiteral("to"), m.value(QStringLiteral("to_addr")).toString()},
-                                     {QStringLiteral("subject"), m.value(QStringLiteral("subject")).toString()},
-                                     {QStringLiteral("body"), m.value(QStringLiteral("body")).toString()},
-                                     {QStringLiteral("kind"), m.value(QStringLiteral("kind")).toString()},
-                                     {QStringLiteral("code"), m.value(QStringLiteral("code")).toString()},
-                                     {QStringLiteral("link"), m.value(QStringLiteral("link")).toString()},
-                                     {QStringLiteral("time"), Readings::isoMs(m.value(QStringLiteral("created_ms")).toLongLong())}});
+        for (const QVariantMap& m :
+             rows(to.isEmpty()
+                      ? QStringLiteral("SELECT * FROM outbox ORDER BY id")
+                      : QStringLiteral("SELECT * FROM outbox WHERE lower(to_addr)=lower(?) ORDER BY id"),
+                  to.isEmpty() ? QVariantList() : QVariantList{to}))
+            mails.append(
+                QJsonObject{{QStringLiteral("id"), m.value(QStringLiteral("id")).toLongLong()},
+                            {QStringLiteral("to"), m.value(QStringLiteral("to_addr")).toString()},
+                            {QStringLiteral("subject"), m.value(QStringLiteral("subject")).toString()},
+                            {QStringLiteral("body"), m.value(QStringLiteral("body")).toString()},
+                            {QStringLiteral("kind"), m.value(QStringLiteral("kind")).toString()},
+                            {QStringLiteral("code"), m.value(QStringLiteral("code")).toString()},
+                            {QStringLiteral("link"), m.value(QStringLiteral("link")).toString()},
+                            {QStringLiteral("time"),
+                             Readings::isoMs(m.value(QStringLiteral("created_ms")).toLongLong())}});
         return ok({{QStringLiteral("mails"), mails}});
     }
 
@@ -205,7 +220,8 @@ HttpResponse Cloud::control(const HttpRequest &req)
         if (row(QStringLiteral("SELECT 1 AS x FROM devices WHERE sensor_id=?"), {id}).isEmpty())
             return refuse(404, QStringLiteral("no such sensor"));
         const bool isOffline =
-            !row(QStringLiteral("SELECT 1 AS x FROM offline WHERE sensor_id=? AND to_ms IS NULL"), {id}).isEmpty();
+            !row(QStringLiteral("SELECT 1 AS x FROM offline WHERE sensor_id=? AND to_ms IS NULL"), {id})
+                 .isEmpty();
         return ok({{QStringLiteral("sensorId"), id}, {QStringLiteral("online"), !isOffline}});
     }
 
@@ -219,9 +235,11 @@ HttpResponse Cloud::control(const HttpRequest &req)
         if (row(QStringLiteral("SELECT 1 AS x FROM devices WHERE sensor_id=?"), {*id}).isEmpty())
             return refuse(404, QStringLiteral("no such sensor"));
         const bool isOffline =
-            !row(QStringLiteral("SELECT 1 AS x FROM offline WHERE sensor_id=? AND to_ms IS NULL"), {*id}).isEmpty();
+            !row(QStringLiteral("SELECT 1 AS x FROM offline WHERE sensor_id=? AND to_ms IS NULL"), {*id})
+                 .isEmpty();
         if (*online && isOffline)
-            exec(QStringLiteral("UPDATE offline SET to_ms=? WHERE sensor_id=? AND to_ms IS NULL"), {nowMs(), *id});
+            exec(QStringLiteral("UPDATE offline SET to_ms=? WHERE sensor_id=? AND to_ms IS NULL"),
+                 {nowMs(), *id});
         else if (!*online && !isOffline)
             exec(QStringLiteral("INSERT INTO offline(sensor_id, from_ms) VALUES(?, ?)"), {*id, nowMs()});
         return ok();
@@ -237,9 +255,10 @@ HttpResponse Cloud::control(const HttpRequest &req)
         const auto text = f.text(QStringLiteral("updateText"));
         if (!f.ok())
             return refuse(400, f.error());
-        exec(QStringLiteral("INSERT OR REPLACE INTO firmware(model, version, version_time, required, update_text)"
-                            " VALUES(?, ?, ?, ?, ?)"),
-             {model.value_or(m_opt.model), *version, *time, required.value_or(0), text.value_or(QString())});
+        exec(QStringLiteral(
+                 "INSERT OR REPLACE INTO firmware(model, version, version_time, required, update_text)"
+                 " VALUES(?, ?, ?, ?, ?)"),
+             {model.value_or(opt_.model), *version, *time, required.value_or(0), text.value_or(QString())});
         return ok();
     }
 
@@ -252,13 +271,15 @@ HttpResponse Cloud::control(const HttpRequest &req)
         if (!f.ok())
             return refuse(400, f.error());
         const QVariantMap dev = id ? row(QStringLiteral("SELECT * FROM devices WHERE sensor_id=?"), {*id})
-                                   : row(QStringLiteral("SELECT * FROM devices WHERE mac=?"), {mac.value_or(QString()).toLower()});
+                                   : row(QStringLiteral("SELECT * FROM devices WHERE mac=?"),
+                                         {mac.value_or(QString()).toLower()});
         if (dev.isEmpty())
             return refuse(404, QStringLiteral("no device with this sensor id or MAC address"));
         qint64 versionTime = time.value_or(0);
         if (!time) {
-            const QVariantMap fw = row(QStringLiteral("SELECT version_time FROM firmware WHERE model=? AND version=?"),
-                                       {m_opt.model, *version});
+            const QVariantMap fw =
+                row(QStringLiteral("SELECT version_time FROM firmware WHERE model=? AND version=?"),
+                    {opt_.model, *version});
             versionTime = fw.value(QStringLiteral("version_time")).toLongLong();
         }
         exec(QStringLiteral("UPDATE devices SET fw_version=?, fw_version_time=?, update_done_ms=NULL,"
@@ -273,18 +294,19 @@ HttpResponse Cloud::control(const HttpRequest &req)
             if (!f.ok())
                 return refuse(400, f.error());
             if (delay) {
-                m_opt.updateDelay = int(*delay);
+                opt_.updateDelay = int(*delay);
                 setMeta(QStringLiteral("update_delay_s"), QString::number(*delay));
             }
         } else if (!get) {
             return refuse(405, QStringLiteral("method not allowed"));
         }
-        return ok({{QStringLiteral("updateDelaySeconds"), m_opt.updateDelay}});
+        return ok({{QStringLiteral("updateDelaySeconds"), opt_.updateDelay}});
     }
 
     if (path == QStringLiteral("/clock")) {
         if (post) {
-            const auto advance = f.integer(QStringLiteral("advanceSeconds"), -10LL * 365 * 86400, 10LL * 365 * 86400);
+            const auto advance =
+                f.integer(QStringLiteral("advanceSeconds"), -10LL * 365 * 86400, 10LL * 365 * 86400);
             const auto freeze = f.boolean(QStringLiteral("freeze"));
             const auto set = f.text(QStringLiteral("set"));
             if (!f.ok())
@@ -294,26 +316,26 @@ HttpResponse Cloud::control(const HttpRequest &req)
                 return refuse(400, QStringLiteral("set is not a date and time"));
             if (advance)
                 target += *advance * 1000;
-            const bool frozen = freeze.value_or(m_frozenAtMs >= 0);
+            const bool frozen = freeze.value_or(frozenAtMs_ >= 0);
             if (frozen) {
-                m_frozenAtMs = target;
+                frozenAtMs_ = target;
             } else {
-                m_frozenAtMs = -1;
-                m_clockOffsetMs = target - QDateTime::currentMSecsSinceEpoch();
+                frozenAtMs_ = -1;
+                clockOffsetMs_ = target - QDateTime::currentMSecsSinceEpoch();
             }
-            setMeta(QStringLiteral("clock_offset_ms"), QString::number(m_clockOffsetMs));
-            setMeta(QStringLiteral("clock_frozen_ms"), QString::number(m_frozenAtMs));
+            setMeta(QStringLiteral("clock_offset_ms"), QString::number(clockOffsetMs_));
+            setMeta(QStringLiteral("clock_frozen_ms"), QString::number(frozenAtMs_));
         } else if (!get) {
             return refuse(405, QStringLiteral("method not allowed"));
         }
         return ok({{QStringLiteral("now"), Readings::isoMs(nowMs())},
                    {QStringLiteral("nowMs"), double(nowMs())},
-                   {QStringLiteral("frozen"), m_frozenAtMs >= 0}});
+                   {QStringLiteral("frozen"), frozenAtMs_ >= 0}});
     }
 
     if (path == QStringLiteral("/faults")) {
         if (del) {
-            m_faults.clear();
+            faults_.clear();
             return ok();
         }
         if (post) {
@@ -329,19 +351,20 @@ HttpResponse Cloud::control(const HttpRequest &req)
             const auto times = f.integer(QStringLiteral("times"), 0, 1000000);
             if (!f.ok())
                 return refuse(400, f.error());
-            static const QStringList kinds = {QStringLiteral("delay"), QStringLiteral("drop"),
-                                              QStringLiteral("html502"), QStringLiteral("empty"),
+            static const QStringList kinds = {QStringLiteral("delay"),     QStringLiteral("drop"),
+                                              QStringLiteral("html502"),   QStringLiteral("empty"),
                                               QStringLiteral("malformed"), QStringLiteral("wrongType"),
                                               QStringLiteral("errorCode")};
             if (!kinds.contains(*kind))
                 return refuse(400, QStringLiteral("kind must be one of ") + kinds.join(QStringLiteral(", ")));
             const QString svc = service.value_or(QStringLiteral("api"));
             if (!kServices.contains(svc))
-                return refuse(400, QStringLiteral("service must be one of ") + kServices.join(QStringLiteral(", ")));
+                return refuse(400, QStringLiteral("service must be one of ") +
+                                       kServices.join(QStringLiteral(", ")));
             if (*kind == QStringLiteral("errorCode") && !code)
                 return refuse(400, QStringLiteral("an errorCode fault needs errorCode"));
             Fault fault;
-            fault.id = m_nextFault++;
+            fault.id = nextFault_++;
             fault.service = svc;
             fault.path = faultPath.value_or(QString());
             fault.method = method.value_or(QString()).toUpper();
@@ -351,13 +374,13 @@ HttpResponse Cloud::control(const HttpRequest &req)
             fault.errorCode = int(code.value_or(0));
             fault.member = member.value_or(QString());
             fault.remaining = times && *times > 0 ? int(*times) : -1;
-            m_faults.append(fault);
+            faults_.append(fault);
             return ok({{QStringLiteral("id"), fault.id}});
         }
         if (!get)
             return refuse(405, QStringLiteral("method not allowed"));
         QJsonArray list;
-        for (const Fault &x : m_faults)
+        for (const Fault& x : faults_)
             list.append(QJsonObject{{QStringLiteral("id"), x.id},
                                     {QStringLiteral("service"), x.service},
                                     {QStringLiteral("path"), x.path},

@@ -27,13 +27,13 @@ QByteArray httpDate()
 // One client connection: reads requests one after another and answers each in turn.
 class Connection : public QObject {
 public:
-    Connection(QSslSocket *socket, bool tls, const HttpHandler &handler, QObject *parent)
-        : QObject(parent), m_socket(socket), m_tls(tls), m_handler(handler)
+    Connection(QSslSocket* socket, bool tls, const HttpHandler& handler, QObject* parent)
+        : QObject(parent), socket_(socket), tls_(tls), handler_(handler)
     {
         socket->setParent(this);
-        m_idle.setSingleShot(true);
-        m_idle.setInterval(kIdleMs);
-        connect(&m_idle, &QTimer::timeout, this, [this] { close(true); });
+        idle_.setSingleShot(true);
+        idle_.setInterval(kIdleMs);
+        connect(&idle_, &QTimer::timeout, this, [this] { close(true); });
         connect(socket, &QSslSocket::readyRead, this, &Connection::onData);
         connect(socket, &QSslSocket::disconnected, this, [this] { close(false); });
         connect(socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
@@ -41,27 +41,27 @@ public:
                 close(true);
         });
         connect(socket, &QSslSocket::sslErrors, this, [this] { close(true); });
-        m_idle.start();
+        idle_.start();
     }
 
 private:
     void close(bool abort)
     {
-        if (m_closed)
+        if (closed_)
             return;
-        m_closed = true;
-        m_idle.stop();
+        closed_ = true;
+        idle_.stop();
         if (abort)
-            m_socket->abort();
+            socket_->abort();
         else
-            m_socket->close();
+            socket_->close();
         deleteLater();
     }
 
     void onData()
     {
-        m_buffer += m_socket->readAll();
-        m_idle.start();
+        buffer_ += socket_->readAll();
+        idle_.start();
         process();
     }
 
@@ -73,10 +73,10 @@ private:
 
     void process()
     {
-        while (!m_busy && !m_closed) {
-            const int end = m_buffer.indexOf("\r\n\r\n");
+        while (!busy_ && !closed_) {
+            const int end = buffer_.indexOf("\r\n\r\n");
             if (end < 0) {
-                if (m_buffer.size() > kMaxHeaderBytes)
+                if (buffer_.size() > kMaxHeaderBytes)
                     fail(431);
                 return;
             }
@@ -85,38 +85,38 @@ private:
             HttpRequest req;
             qint64 length = 0;
             bool keepAlive = true;
-            if (const int status = parseRequestHead(m_buffer.left(end), req, length, keepAlive))
+            if (const int status = parseRequestHead(buffer_.left(end), req, length, keepAlive))
                 return fail(status);
-            req.tls = m_tls;
-            if (m_buffer.size() < end + 4 + length) {
-                if (!m_continued && req.header("expect").toLower() == "100-continue") {
-                    m_continued = true;
-                    m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+            req.tls = tls_;
+            if (buffer_.size() < end + 4 + length) {
+                if (!continued_ && req.header("expect").toLower() == "100-continue") {
+                    continued_ = true;
+                    socket_->write("HTTP/1.1 100 Continue\r\n\r\n");
                 }
                 return;
             }
-            m_continued = false;
-            req.body = m_buffer.mid(end + 4, int(length));
-            m_buffer.remove(0, end + 4 + int(length));
+            continued_ = false;
+            req.body = buffer_.mid(end + 4, int(length));
+            buffer_.remove(0, end + 4 + int(length));
             const bool closeAfter = !keepAlive;
             HttpResponse resp;
             try {
-                resp = m_handler(req);
-            } catch (const std::exception &e) {
+                resp = handler_(req);
+            } catch (const std::exception& e) {
                 resp = HttpResponse::text(500, QByteArray("internal error: ") + e.what() + '\n');
             }
             if (resp.drop) {
                 if (resp.delayMs > 0) {
-                    m_busy = true;
+                    busy_ = true;
                     QTimer::singleShot(resp.delayMs, this, [this] { close(true); });
                     return;
                 }
                 return close(true);
             }
             if (resp.delayMs > 0) {
-                m_busy = true;
+                busy_ = true;
                 QTimer::singleShot(resp.delayMs, this, [this, resp, req, closeAfter] {
-                    m_busy = false;
+                    busy_ = false;
                     write(resp, req.method, closeAfter);
                     process();
                 });
@@ -126,14 +126,14 @@ private:
         }
     }
 
-    void write(const HttpResponse &resp, const QByteArray &method, bool closeAfter)
+    void write(const HttpResponse& resp, const QByteArray& method, bool closeAfter)
     {
-        if (m_closed)
+        if (closed_)
             return;
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(resp.status) + ' '
-            + reasonPhrase(resp.status) + "\r\n";
+        QByteArray out =
+            "HTTP/1.1 " + QByteArray::number(resp.status) + ' ' + reasonPhrase(resp.status) + "\r\n";
         bool hasLength = false;
-        for (const auto &h : resp.headers) {
+        for (const auto& h : resp.headers) {
             out += h.first + ": " + h.second + "\r\n";
             hasLength = hasLength || h.first.toLower() == "content-length";
         }
@@ -144,31 +144,31 @@ private:
         out += "\r\n";
         if (method != "HEAD")
             out += resp.body;
-        m_socket->write(out);
+        socket_->write(out);
         if (closeAfter) {
-            m_closed = true;
-            m_idle.stop();
-            m_socket->disconnectFromHost();
-            connect(m_socket, &QSslSocket::disconnected, this, &QObject::deleteLater);
+            closed_ = true;
+            idle_.stop();
+            socket_->disconnectFromHost();
+            connect(socket_, &QSslSocket::disconnected, this, &QObject::deleteLater);
             QTimer::singleShot(5000, this, &QObject::deleteLater);
         }
     }
 
-    QSslSocket *m_socket;
-    bool m_tls;
-    HttpHandler m_handler;
-    QByteArray m_buffer;
-    QTimer m_idle;
-    bool m_busy = false;
-    bool m_closed = false;
-    bool m_continued = false;
+    QSslSocket* socket_;
+    bool tls_;
+    HttpHandler handler_;
+    QByteArray buffer_;
+    QTimer idle_;
+    bool busy_ = false;
+    bool closed_ = false;
+    bool continued_ = false;
 };
 
 } // namespace
 
-void HttpResponse::setHeader(const QByteArray &name, const QByteArray &value)
+void HttpResponse::setHeader(const QByteArray& name, const QByteArray& value)
 {
-    for (auto &h : headers) {
+    for (auto& h : headers) {
         if (h.first.toLower() == name.toLower()) {
             h.second = value;
             return;
@@ -177,15 +177,15 @@ void HttpResponse::setHeader(const QByteArray &name, const QByteArray &value)
     headers.append({name, value});
 }
 
-QByteArray HttpResponse::header(const QByteArray &name) const
+QByteArray HttpResponse::header(const QByteArray& name) const
 {
-    for (const auto &h : headers)
+    for (const auto& h : headers)
         if (h.first.toLower() == name.toLower())
             return h.second;
     return {};
 }
 
-HttpResponse HttpResponse::json(int status, const QByteArray &body, const QByteArray &contentType)
+HttpResponse HttpResponse::json(int status, const QByteArray& body, const QByteArray& contentType)
 {
     HttpResponse r;
     r.status = status;
@@ -194,16 +194,15 @@ HttpResponse HttpResponse::json(int status, const QByteArray &body, const QByteA
     return r;
 }
 
-HttpResponse HttpResponse::text(int status, const QByteArray &body, const QByteArray &contentType)
+HttpResponse HttpResponse::text(int status, const QByteArray& body, const QByteArray& contentType)
 {
     return json(status, body, contentType);
 }
 
-HttpListener::HttpListener(const QString &name, const QSslConfiguration &tls, HttpHandler handler,
-                           QObject *parent)
-    : QTcpServer(parent), m_name(name), m_tls(tls), m_handler(std::move(handler))
-{
-}
+HttpListener::HttpListener(const QString& name, const QSslConfiguration& tls, HttpHandler handler,
+                           QObject* parent)
+    : QTcpServer(parent), name_(name), tls_(tls), handler_(std::move(handler))
+{}
 
 bool HttpListener::listenOn(quint16 port)
 {
@@ -213,8 +212,8 @@ bool HttpListener::listenOn(quint16 port)
 void HttpListener::incomingConnection(qintptr fd)
 {
     // Wait for the first byte to tell TLS (a handshake record, 0x16) from plain HTTP.
-    auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    auto *timer = new QTimer(notifier);
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    auto* timer = new QTimer(notifier);
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, notifier, [notifier, fd] {
         ::close(int(fd));
@@ -230,16 +229,16 @@ void HttpListener::incomingConnection(qintptr fd)
             ::close(int(fd));
             return;
         }
-        auto *socket = new QSslSocket;
+        auto* socket = new QSslSocket;
         if (!socket->setSocketDescriptor(fd)) {
             delete socket;
             ::close(int(fd));
             return;
         }
         const bool tls = first == 0x16;
-        new Connection(socket, tls, m_handler, this);
+        new Connection(socket, tls, handler_, this);
         if (tls) {
-            socket->setSslConfiguration(m_tls);
+            socket->setSslConfiguration(tls_);
             socket->startServerEncryption();
         }
     });
@@ -248,25 +247,44 @@ void HttpListener::incomingConnection(qintptr fd)
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 411: return "Length Required";
-    case 413: return "Payload Too Large";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 100:
+        return "Continue";
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 302:
+        return "Found";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
+    case 409:
+        return "Conflict";
+    case 411:
+        return "Length Required";
+    case 413:
+        return "Payload Too Large";
+    case 429:
+        return "Too Many Requests";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 

@@ -23,15 +23,15 @@ struct HttpRequest {
     QByteArray body;
     bool tls = false;
 
-    QByteArray header(const QByteArray &name) const; // case-insensitive, first match
-    bool hasHeader(const QByteArray &name) const;
-    QString queryValue(const QString &key, bool *present = nullptr) const;
+    QByteArray header(const QByteArray& name) const; // case-insensitive, first match
+    bool hasHeader(const QByteArray& name) const;
+    QString queryValue(const QString& key, bool* present = nullptr) const;
     QString decodedPath() const;
 };
 
 // Reads the request line and headers (without the blank line). 0 when they are acceptable,
 // else the status of the refusal (400, 411, 413).
-int parseRequestHead(const QByteArray &head, HttpRequest &req, qint64 &bodyLength, bool &keepAlive);
+int parseRequestHead(const QByteArray& head, HttpRequest& req, qint64& bodyLength, bool& keepAlive);
 
 struct HttpResponse {
     int status = 200;
@@ -40,31 +40,31 @@ struct HttpResponse {
     int delayMs = 0;   // wait before the reply is written
     bool drop = false; // close the connection without a reply
 
-    void setHeader(const QByteArray &name, const QByteArray &value);
-    QByteArray header(const QByteArray &name) const;
-    static HttpResponse json(int status, const QByteArray &body,
-                             const QByteArray &contentType = "application/json; charset=utf-8");
-    static HttpResponse text(int status, const QByteArray &body,
-                             const QByteArray &contentType = "text/plain; charset=utf-8");
+    void setHeader(const QByteArray& name, const QByteArray& value);
+    QByteArray header(const QByteArray& name) const;
+    static HttpResponse json(int status, const QByteArray& body,
+                             const QByteArray& contentType = "application/json; charset=utf-8");
+    static HttpResponse text(int status, const QByteArray& body,
+                             const QByteArray& contentType = "text/plain; charset=utf-8");
 };
 
-using HttpHandler = std::function<HttpResponse(const HttpRequest &)>;
+using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
 
 class HttpListener : public QTcpServer {
     Q_OBJECT
 public:
-    HttpListener(const QString &name, const QSslConfiguration &tls, HttpHandler handler,
-                 QObject *parent = nullptr);
-    QString name() const { return m_name; }
+    HttpListener(const QString& name, const QSslConfiguration& tls, HttpHandler handler,
+                 QObject* parent = nullptr);
+    QString name() const { return name_; }
     bool listenOn(quint16 port);
 
 protected:
     void incomingConnection(qintptr fd) override;
 
 private:
-    QString m_name;
-    QSslConfiguration m_tls;
-    HttpHandler m_handler;
+    QString name_;
+    QSslConfiguration tls_;
+    HttpHandler handler_;
 };
 
 QByteArray reasonPhrase(int status);

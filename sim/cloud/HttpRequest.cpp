@@ -6,11 +6,12 @@ namespace {
 constexpr qint64 kMaxBodyBytes = 16 * 1024 * 1024;
 }
 
-int parseRequestHead(const QByteArray &head, HttpRequest &req, qint64 &bodyLength, bool &keepAlive)
+int parseRequestHead(const QByteArray& head, HttpRequest& req, qint64& bodyLength, bool& keepAlive)
 {
     const QList<QByteArray> lines = head.split('\n');
     const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-    if (first.size() != 3 || !first[2].startsWith("HTTP/1.") || first[0].isEmpty() || !first[1].startsWith('/'))
+    if (first.size() != 3 || !first[2].startsWith("HTTP/1.") || first[0].isEmpty() ||
+        !first[1].startsWith('/'))
         return 400;
     req.method = first[0];
     req.target = first[1];
@@ -40,29 +41,29 @@ int parseRequestHead(const QByteArray &head, HttpRequest &req, qint64 &bodyLengt
     return 0;
 }
 
-QByteArray HttpRequest::header(const QByteArray &name) const
+QByteArray HttpRequest::header(const QByteArray& name) const
 {
     const QByteArray lower = name.toLower();
-    for (const auto &h : headers)
+    for (const auto& h : headers)
         if (h.first.toLower() == lower)
             return h.second;
     return {};
 }
 
-bool HttpRequest::hasHeader(const QByteArray &name) const
+bool HttpRequest::hasHeader(const QByteArray& name) const
 {
     const QByteArray lower = name.toLower();
-    for (const auto &h : headers)
+    for (const auto& h : headers)
         if (h.first.toLower() == lower)
             return true;
     return false;
 }
 
-QString HttpRequest::queryValue(const QString &key, bool *present) const
+QString HttpRequest::queryValue(const QString& key, bool* present) const
 {
     if (present)
         *present = false;
-    for (const QByteArray &part : query.split('&')) {
+    for (const QByteArray& part : query.split('&')) {
         const int eq = part.indexOf('=');
         QByteArray k = eq < 0 ? part : part.left(eq);
         QByteArray v = eq < 0 ? QByteArray() : part.mid(eq + 1);

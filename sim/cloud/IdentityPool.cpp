@@ -19,8 +19,8 @@ const QString kSecretAlphabet =
 
 } // namespace
 
-bool Cloud::checkSignature(const HttpRequest &req, const QString &service, SigV4::PathStyle style,
-                           Caller &caller, QString &code, QString &message, int &status)
+bool Cloud::checkSignature(const HttpRequest& req, const QString& service, SigV4::PathStyle style,
+                           Caller& caller, QString& code, QString& message, int& status)
 {
     const bool s3 = service == QStringLiteral("s3");
     SigV4::Request r{req.method, req.path, req.query, req.headers, req.body};
@@ -29,14 +29,16 @@ bool Cloud::checkSignature(const HttpRequest &req, const QString &service, SigV4
     status = s3 ? 403 : 400;
     if (!SigV4::parse(r, auth, refusal)) {
         code = s3 ? QStringLiteral("AccessDenied")
-            : refusal.code == QStringLiteral("MissingAuthenticationToken") ? QStringLiteral("MissingAuthenticationTokenException")
-                                                                            : QStringLiteral("IncompleteSignatureException");
+               : refusal.code == QStringLiteral("MissingAuthenticationToken")
+                   ? QStringLiteral("MissingAuthenticationTokenException")
+                   : QStringLiteral("IncompleteSignatureException");
         message = refusal.message;
         return false;
     }
-    const QVariantMap cred = row(QStringLiteral("SELECT c.*, i.sub AS sub FROM credentials c JOIN identities i"
-                                                " ON i.identity_id=c.identity_id WHERE c.access_key_id=?"),
-                                 {auth.accessKeyId});
+    const QVariantMap cred =
+        row(QStringLiteral("SELECT c.*, i.sub AS sub FROM credentials c JOIN identities i"
+                           " ON i.identity_id=c.identity_id WHERE c.access_key_id=?"),
+            {auth.accessKeyId});
     if (cred.isEmpty()) {
         code = s3 ? QStringLiteral("InvalidAccessKeyId") : QStringLiteral("UnrecognizedClientException");
         message = s3 ? QStringLiteral("The AWS Access Key Id you provided does not exist in our records.")
@@ -60,23 +62,23 @@ bool Cloud::checkSignature(const HttpRequest &req, const QString &service, SigV4
     if (s3) {
         const QList<QByteArray> signedNames = auth.signedHeaders.split(';');
         QStringList notSigned;
-        for (const auto &h : req.headers) {
+        for (const auto& h : req.headers) {
             const QByteArray name = h.first.toLower();
-            if (name.startsWith("x-amz-") && !signedNames.contains(name)
-                && !notSigned.contains(QString::fromLatin1(name)))
+            if (name.startsWith("x-amz-") && !signedNames.contains(name) &&
+                !notSigned.contains(QString::fromLatin1(name)))
                 notSigned.append(QString::fromLatin1(name));
         }
         if (!notSigned.isEmpty()) {
             code = QStringLiteral("AccessDenied");
-            message = QStringLiteral("There were headers present in the request which were not signed: ")
-                + notSigned.join(QStringLiteral(", "));
+            message = QStringLiteral("There were headers present in the request which were not signed: ") +
+                      notSigned.join(QStringLiteral(", "));
             return false;
         }
     }
     // The signing time is compared with the real clock: moving the simulated clock must not
     // make every signature look stale.
-    if (!SigV4::verify(r, auth, cred.value(QStringLiteral("secret")).toByteArray(), m_opt.region,
-                       service, style, QDateTime::currentDateTimeUtc(), m_opt.maxSkew, refusal)) {
+    if (!SigV4::verify(r, auth, cred.value(QStringLiteral("secret")).toByteArray(), opt_.region, service,
+                       style, QDateTime::currentDateTimeUtc(), opt_.maxSkew, refusal)) {
         code = refusal.code;
         if (!s3 && code == QStringLiteral("SignatureDoesNotMatch"))
             code = QStringLiteral("InvalidSignatureException");
@@ -84,7 +86,8 @@ bool Cloud::checkSignature(const HttpRequest &req, const QString &service, SigV4
             code = QStringLiteral("IncompleteSignatureException");
         if (!s3 && code == QStringLiteral("RequestTimeTooSkewed"))
             code = QStringLiteral("InvalidSignatureException");
-        if (s3 && (code == QStringLiteral("IncompleteSignature") || code == QStringLiteral("XAmzContentSHA256Mismatch")))
+        if (s3 && (code == QStringLiteral("IncompleteSignature") ||
+                   code == QStringLiteral("XAmzContentSHA256Mismatch")))
             status = 400;
         message = refusal.message;
         return false;
@@ -100,7 +103,7 @@ bool Cloud::checkSignature(const HttpRequest &req, const QString &service, SigV4
     return true;
 }
 
-HttpResponse Cloud::identity(const HttpRequest &req)
+HttpResponse Cloud::identity(const HttpRequest& req)
 {
     QString op;
     QJsonObject in;
@@ -134,7 +137,7 @@ HttpResponse Cloud::identity(const HttpRequest &req)
         f.text(QStringLiteral("AccountId"));
         if (!f.ok())
             return idpError(400, QStringLiteral("InvalidParameterException"), f.error());
-        if (*poolId != m_opt.identityPoolId)
+        if (*poolId != opt_.identityPoolId)
             return idpError(400, QStringLiteral("ResourceNotFoundException"),
                             QStringLiteral("IdentityPool '%1' not found.").arg(*poolId));
         if (user.valid()) {
@@ -142,9 +145,10 @@ HttpResponse Cloud::identity(const HttpRequest &req)
                                                             " ORDER BY created_ms LIMIT 1"),
                                              {user.sub});
             if (!existing.isEmpty())
-                return idpOk({{QStringLiteral("IdentityId"), existing.value(QStringLiteral("identity_id")).toString()}});
+                return idpOk({{QStringLiteral("IdentityId"),
+                               existing.value(QStringLiteral("identity_id")).toString()}});
         }
-        const QString id = m_opt.region + QLatin1Char(':') + Crypto::randomUuid();
+        const QString id = opt_.region + QLatin1Char(':') + Crypto::randomUuid();
         exec(QStringLiteral("INSERT INTO identities(identity_id, sub, created_ms) VALUES(?, ?, ?)"),
              {id, user.valid() ? QVariant(user.sub) : QVariant(QMetaType::fromType<QString>()), nowMs()});
         return idpOk({{QStringLiteral("IdentityId"), id}});
@@ -154,7 +158,8 @@ HttpResponse Cloud::identity(const HttpRequest &req)
         const auto identityId = f.text(QStringLiteral("IdentityId"));
         if (!f.ok())
             return idpError(400, QStringLiteral("InvalidParameterException"), f.error());
-        const QVariantMap ident = row(QStringLiteral("SELECT * FROM identities WHERE identity_id=?"), {*identityId});
+        const QVariantMap ident =
+            row(QStringLiteral("SELECT * FROM identities WHERE identity_id=?"), {*identityId});
         if (ident.isEmpty())
             return idpError(400, QStringLiteral("ResourceNotFoundException"),
                             QStringLiteral("Identity '%1' not found.").arg(*identityId));
@@ -164,16 +169,18 @@ HttpResponse Cloud::identity(const HttpRequest &req)
                             QStringLiteral("Access to Identity '%1' is forbidden.").arg(*identityId));
         if (!linked.isEmpty() && linked != user.sub)
             return idpError(400, QStringLiteral("NotAuthorizedException"),
-                            QStringLiteral("Logins don't match. Please include at least one valid login for this identity or identity pool."));
+                            QStringLiteral("Logins don't match. Please include at least one valid login for "
+                                           "this identity or identity pool."));
         if (linked.isEmpty() && user.valid())
             exec(QStringLiteral("UPDATE identities SET sub=? WHERE identity_id=?"), {user.sub, *identityId});
         const QString keyId = QStringLiteral("ASIA") + Crypto::randomText(16, kUpper);
         const QString secret = Crypto::randomText(40, kSecretAlphabet);
         const QString session = QString::fromLatin1(Crypto::randomBytes(96).toBase64());
-        const qint64 expires = nowMs() + qint64(m_opt.credentialLifetime) * 1000;
+        const qint64 expires = nowMs() + qint64(opt_.credentialLifetime) * 1000;
         exec(QStringLiteral("DELETE FROM credentials WHERE expires_ms<?"), {nowMs() - 24LL * 3600 * 1000});
-        exec(QStringLiteral("INSERT INTO credentials(access_key_id, secret, session_token, identity_id, expires_ms)"
-                            " VALUES(?, ?, ?, ?, ?)"),
+        exec(QStringLiteral(
+                 "INSERT INTO credentials(access_key_id, secret, session_token, identity_id, expires_ms)"
+                 " VALUES(?, ?, ?, ?, ?)"),
              {keyId, secret, session, *identityId, expires});
         return idpOk({{QStringLiteral("IdentityId"), *identityId},
                       {QStringLiteral("Credentials"),
@@ -182,19 +189,20 @@ HttpResponse Cloud::identity(const HttpRequest &req)
                                    {QStringLiteral("SessionToken"), session},
                                    {QStringLiteral("Expiration"), double(expires) / 1000.0}}}});
     }
-    return idpError(400, QStringLiteral("UnknownOperationException"), QStringLiteral("Unknown operation ") + op);
+    return idpError(400, QStringLiteral("UnknownOperationException"),
+                    QStringLiteral("Unknown operation ") + op);
 }
 
-HttpResponse Cloud::s3Error(int status, const QString &code, const QString &message, const QString &resource)
+HttpResponse Cloud::s3Error(int status, const QString& code, const QString& message, const QString& resource)
 {
-    const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>%1</Code>"
-                                       "<Message>%2</Message><Resource>%3</Resource><RequestId>%4</RequestId></Error>")
-                            .arg(code, message.toHtmlEscaped(), resource.toHtmlEscaped(),
-                                 Crypto::randomText(16, kUpper));
+    const QString xml =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>%1</Code>"
+                       "<Message>%2</Message><Resource>%3</Resource><RequestId>%4</RequestId></Error>")
+            .arg(code, message.toHtmlEscaped(), resource.toHtmlEscaped(), Crypto::randomText(16, kUpper));
     return HttpResponse::text(status, xml.toUtf8(), "application/xml");
 }
 
-HttpResponse Cloud::storage(const HttpRequest &req)
+HttpResponse Cloud::storage(const HttpRequest& req)
 {
     if (req.method != "GET" && req.method != "HEAD")
         return s3Error(405, QStringLiteral("MethodNotAllowed"),
@@ -205,14 +213,16 @@ HttpResponse Cloud::storage(const HttpRequest &req)
     Caller caller;
     QString code, message;
     int status = 403;
-    if (!checkSignature(req, QStringLiteral("s3"), SigV4::PathStyle::EncodeOnce, caller, code, message, status)) {
+    if (!checkSignature(req, QStringLiteral("s3"), SigV4::PathStyle::EncodeOnce, caller, code, message,
+                        status)) {
         HttpResponse r = s3Error(status, code, message, path);
         if (req.method == "HEAD")
             r.body.clear();
         return r;
     }
-    if (bucket != m_opt.bucket) {
-        HttpResponse r = s3Error(404, QStringLiteral("NoSuchBucket"), QStringLiteral("The specified bucket does not exist"), path);
+    if (bucket != opt_.bucket) {
+        HttpResponse r = s3Error(404, QStringLiteral("NoSuchBucket"),
+                                 QStringLiteral("The specified bucket does not exist"), path);
         if (req.method == "HEAD")
             r.body.clear();
         return r;
@@ -220,10 +230,11 @@ HttpResponse Cloud::storage(const HttpRequest &req)
     if (key.isEmpty()) {
         if (req.method == "HEAD") {
             HttpResponse r = HttpResponse::text(200, QByteArray(), "application/xml");
-            r.setHeader("x-amz-bucket-region", m_opt.region.toLatin1());
+            r.setHeader("x-amz-bucket-region", opt_.region.toLatin1());
             return r;
         }
-        return s3Error(501, QStringLiteral("NotImplemented"), QStringLiteral("Listing is not served here."), path);
+        return s3Error(501, QStringLiteral("NotImplemented"), QStringLiteral("Listing is not served here."),
+                       path);
     }
     if (caller.sub.isEmpty())
         return s3Error(403, QStringLiteral("AccessDenied"), QStringLiteral("Access Denied"), path);
@@ -245,10 +256,12 @@ HttpResponse Cloud::storage(const HttpRequest &req)
                                              .toLatin1());
             return r;
         }
-    } else if (named && !row(QStringLiteral("SELECT 1 AS x FROM devices WHERE sensor_id=?"), {sensorId}).isEmpty()) {
+    } else if (named &&
+               !row(QStringLiteral("SELECT 1 AS x FROM devices WHERE sensor_id=?"), {sensorId}).isEmpty()) {
         return s3Error(403, QStringLiteral("AccessDenied"), QStringLiteral("Access Denied"), path);
     }
-    HttpResponse r = s3Error(404, QStringLiteral("NoSuchKey"), QStringLiteral("The specified key does not exist."), path);
+    HttpResponse r =
+        s3Error(404, QStringLiteral("NoSuchKey"), QStringLiteral("The specified key does not exist."), path);
     if (req.method == "HEAD")
         r.body.clear();
     return r;

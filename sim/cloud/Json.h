@@ -9,10 +9,10 @@ namespace LocalCloud {
 
 class Fields {
 public:
-    explicit Fields(const QJsonObject &o) : m_o(o) {}
+    explicit Fields(const QJsonObject& o) : o_(o) {}
 
     // Parses an object body; false (and an error text) for anything else.
-    static bool parse(const QByteArray &body, QJsonObject &out, QString &error)
+    static bool parse(const QByteArray& body, QJsonObject& out, QString& error)
     {
         QJsonParseError pe;
         const QJsonDocument doc = QJsonDocument::fromJson(body, &pe);
@@ -28,11 +28,11 @@ public:
         return true;
     }
 
-    bool has(const QString &key) const { return m_o.contains(key) && !m_o.value(key).isNull(); }
+    bool has(const QString& key) const { return o_.contains(key) && !o_.value(key).isNull(); }
 
-    std::optional<QString> text(const QString &key)
+    std::optional<QString> text(const QString& key)
     {
-        const QJsonValue v = m_o.value(key);
+        const QJsonValue v = o_.value(key);
         if (v.isUndefined() || v.isNull())
             return std::nullopt;
         if (!v.isString()) {
@@ -41,9 +41,9 @@ public:
         }
         return v.toString();
     }
-    std::optional<qint64> integer(const QString &key, qint64 min = INT32_MIN, qint64 max = INT32_MAX)
+    std::optional<qint64> integer(const QString& key, qint64 min = INT32_MIN, qint64 max = INT32_MAX)
     {
-        const QJsonValue v = m_o.value(key);
+        const QJsonValue v = o_.value(key);
         if (v.isUndefined())
             return std::nullopt;
         const double d = v.toDouble();
@@ -53,9 +53,9 @@ public:
         }
         return qint64(d);
     }
-    std::optional<bool> boolean(const QString &key)
+    std::optional<bool> boolean(const QString& key)
     {
-        const QJsonValue v = m_o.value(key);
+        const QJsonValue v = o_.value(key);
         if (v.isUndefined())
             return std::nullopt;
         if (!v.isBool()) {
@@ -64,9 +64,9 @@ public:
         }
         return v.toBool();
     }
-    std::optional<QJsonArray> array(const QString &key)
+    std::optional<QJsonArray> array(const QString& key)
     {
-        const QJsonValue v = m_o.value(key);
+        const QJsonValue v = o_.value(key);
         if (v.isUndefined() || v.isNull())
             return std::nullopt;
         if (!v.isArray()) {
@@ -75,9 +75,9 @@ public:
         }
         return v.toArray();
     }
-    std::optional<QJsonObject> object(const QString &key)
+    std::optional<QJsonObject> object(const QString& key)
     {
-        const QJsonValue v = m_o.value(key);
+        const QJsonValue v = o_.value(key);
         if (v.isUndefined() || v.isNull())
             return std::nullopt;
         if (!v.isObject()) {
@@ -87,22 +87,22 @@ public:
         return v.toObject();
     }
     // Notes a required member that is missing.
-    void require(const QString &key)
+    void require(const QString& key)
     {
-        if (m_error.isEmpty() && !has(key))
-            m_error = QStringLiteral("missing member '%1'").arg(key);
+        if (error_.isEmpty() && !has(key))
+            error_ = QStringLiteral("missing member '%1'").arg(key);
     }
-    bool ok() const { return m_error.isEmpty(); }
-    QString error() const { return m_error; }
+    bool ok() const { return error_.isEmpty(); }
+    QString error() const { return error_; }
 
 private:
-    void wrong(const QString &key, const QString &type)
+    void wrong(const QString& key, const QString& type)
     {
-        if (m_error.isEmpty())
-            m_error = QStringLiteral("member '%1' must be of type %2").arg(key, type);
+        if (error_.isEmpty())
+            error_ = QStringLiteral("member '%1' must be of type %2").arg(key, type);
     }
-    QJsonObject m_o;
-    QString m_error;
+    QJsonObject o_;
+    QString error_;
 };
 
 } // namespace LocalCloud

@@ -6,17 +6,17 @@
 
 namespace LocalCloud::Jwt {
 
-QByteArray sign(const QJsonObject &claims, const QByteArray &key, const QString &keyId)
+QByteArray sign(const QJsonObject& claims, const QByteArray& key, const QString& keyId)
 {
     const QJsonObject header{{QStringLiteral("alg"), QStringLiteral("HS256")},
                              {QStringLiteral("typ"), QStringLiteral("JWT")},
                              {QStringLiteral("kid"), keyId}};
-    const QByteArray input = Crypto::base64Url(QJsonDocument(header).toJson(QJsonDocument::Compact))
-        + '.' + Crypto::base64Url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
+    const QByteArray input = Crypto::base64Url(QJsonDocument(header).toJson(QJsonDocument::Compact)) + '.' +
+                             Crypto::base64Url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
     return input + '.' + Crypto::base64Url(Crypto::hmacSha256(key, input));
 }
 
-Check verify(const QByteArray &token, const QByteArray &key, qint64 nowSeconds, QJsonObject *claims)
+Check verify(const QByteArray& token, const QByteArray& key, qint64 nowSeconds, QJsonObject* claims)
 {
     const QList<QByteArray> parts = token.split('.');
     if (parts.size() != 3 || token.size() > 16384)
@@ -34,8 +34,8 @@ Check verify(const QByteArray &token, const QByteArray &key, qint64 nowSeconds, 
     QJsonParseError e1, e2;
     const QJsonDocument header = QJsonDocument::fromJson(headerJson, &e1);
     const QJsonDocument payload = QJsonDocument::fromJson(payloadJson, &e2);
-    if (e1.error != QJsonParseError::NoError || e2.error != QJsonParseError::NoError
-        || !header.isObject() || !payload.isObject())
+    if (e1.error != QJsonParseError::NoError || e2.error != QJsonParseError::NoError || !header.isObject() ||
+        !payload.isObject())
         return Check::Malformed;
     if (header.object().value(QStringLiteral("alg")).toString() != QStringLiteral("HS256"))
         return Check::BadSignature;

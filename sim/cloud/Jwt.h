@@ -6,13 +6,13 @@
 
 namespace LocalCloud::Jwt {
 
-QByteArray sign(const QJsonObject &claims, const QByteArray &key, const QString &keyId);
+QByteArray sign(const QJsonObject& claims, const QByteArray& key, const QString& keyId);
 
 enum class Check { Valid, Malformed, BadSignature, Expired };
 
 // Checks the form and the signature, then "exp" against nowSeconds; fills claims when the
 // token is well formed (also for an expired one).
-Check verify(const QByteArray &token, const QByteArray &key, qint64 nowSeconds,
-             QJsonObject *claims = nullptr);
+Check verify(const QByteArray& token, const QByteArray& key, qint64 nowSeconds,
+             QJsonObject* claims = nullptr);
 
 } // namespace LocalCloud::Jwt

@@ -13,14 +13,14 @@ struct KeyAndCert {
 
 struct DeviceCert {
     QByteArray certPem;
-    QByteArray keyPem;        // the device's private key; handed out once, never stored
-    QString certificateId;    // SHA-256 of the certificate's DER, lower-case hex
+    QByteArray keyPem;     // the device's private key; handed out once, never stored
+    QString certificateId; // SHA-256 of the certificate's DER, lower-case hex
 };
 
 // Loads ca.key/ca.pem/server.key/server.pem from dir, creating what is missing or no longer
 // valid. Files holding keys are written with owner-only permissions.
-bool loadOrCreate(const QString &dir, KeyAndCert &ca, KeyAndCert &server, QString *error);
+bool loadOrCreate(const QString& dir, KeyAndCert& ca, KeyAndCert& server, QString* error);
 
-DeviceCert issueDevice(const KeyAndCert &ca, const QString &commonName);
+DeviceCert issueDevice(const KeyAndCert& ca, const QString& commonName);
 
 } // namespace LocalCloud::Pki

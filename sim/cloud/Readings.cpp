@@ -17,7 +17,10 @@ quint64 mix(quint64 z)
     return z ^ (z >> 31);
 }
 
-double unit(quint64 h) { return double(h >> 11) / double(1ULL << 53); }
+double unit(quint64 h)
+{
+    return double(h >> 11) / double(1ULL << 53);
+}
 
 // Smooth noise: interpolated hashed values every `period` minutes.
 double smooth(quint32 seed, quint64 salt, qint64 minute, int period)
@@ -30,7 +33,10 @@ double smooth(quint32 seed, quint64 salt, qint64 minute, int period)
     return a + (b - a) * w - 0.5;
 }
 
-double round1(double v) { return std::round(v * 10) / 10; }
+double round1(double v)
+{
+    return std::round(v * 10) / 10;
+}
 
 } // namespace
 
@@ -41,10 +47,10 @@ Reading at(quint32 seed, qint64 minute)
     const double phase = unit(mix(seed)) * 1.5;
     const double occupied = std::exp(-std::pow((hour - 13.5 - phase) / 3.2, 2));
     const double base = 430 + 40 * unit(mix(seed ^ 0x51));
-    const double co2 = base + 650 * occupied * (0.7 + 0.6 * unit(mix(seed ^ 0x77)))
-        + 120 * smooth(seed, 1, minute, 37) + 25 * smooth(seed, 2, minute, 7);
-    const double temp = 21.5 + 3.5 * std::sin((hour - 9) / 24 * 2 * M_PI) + 1.5 * smooth(seed, 3, minute, 90)
-        + 2 * (unit(mix(seed ^ 0x99)) - 0.5);
+    const double co2 = base + 650 * occupied * (0.7 + 0.6 * unit(mix(seed ^ 0x77))) +
+                       120 * smooth(seed, 1, minute, 37) + 25 * smooth(seed, 2, minute, 7);
+    const double temp = 21.5 + 3.5 * std::sin((hour - 9) / 24 * 2 * M_PI) +
+                        1.5 * smooth(seed, 3, minute, 90) + 2 * (unit(mix(seed ^ 0x99)) - 0.5);
     const double hum = 48 - 8 * std::sin((hour - 9) / 24 * 2 * M_PI) + 6 * smooth(seed, 4, minute, 120);
     Reading r;
     r.minute = minute;
@@ -64,7 +70,7 @@ QString isoMinute(qint64 minute)
     return isoMs(minute * 60000);
 }
 
-bool parseTime(const QString &text, qint64 &ms)
+bool parseTime(const QString& text, qint64& ms)
 {
     static const QRegularExpression re(QStringLiteral(
         "^(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,9}))?)?)?"

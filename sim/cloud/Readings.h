@@ -7,7 +7,7 @@
 namespace LocalCloud::Readings {
 
 struct Reading {
-    qint64 minute = 0; // minutes since 1970-01-01 00:00 UTC
+    qint64 minute = 0;      // minutes since 1970-01-01 00:00 UTC
     double temperature = 0; // °C, one decimal
     double humidity = 0;    // %, one decimal
     int co2 = 0;            // ppm
@@ -22,6 +22,6 @@ QString isoMs(qint64 ms);
 
 // ISO 8601 date or date-time, with any number of fraction digits and an optional "Z" or
 // offset; a text without zone is read as UTC. False for anything else.
-bool parseTime(const QString &text, qint64 &msSinceEpoch);
+bool parseTime(const QString& text, qint64& msSinceEpoch);
 
 } // namespace LocalCloud::Readings

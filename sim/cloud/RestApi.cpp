@@ -31,7 +31,7 @@ constexpr qint64 kCurrentWindowMinutes = 10;
 const QString kApproved = QStringLiteral("承認");
 const QString kPending = QStringLiteral("未承認");
 
-bool isMailAddress(const QString &text)
+bool isMailAddress(const QString& text)
 {
     static const QRegularExpression re(QStringLiteral("^[^@\\s\"<>,;]+@[^@\\s\"<>,;]+\\.[^@\\s\"<>,;]+$"));
     return text.size() <= 254 && re.match(text).hasMatch();
@@ -46,12 +46,12 @@ HttpResponse Cloud::apiReply(int status, QJsonObject body)
     return HttpResponse::json(status, QJsonDocument(body).toJson(QJsonDocument::Compact));
 }
 
-HttpResponse Cloud::apiError(int status, int code, const QString &message)
+HttpResponse Cloud::apiError(int status, int code, const QString& message)
 {
     return apiReply(status, {{QStringLiteral("errorCode"), code}, {QStringLiteral("message"), message}});
 }
 
-bool Cloud::apiBody(const HttpRequest &req, QJsonObject &in, HttpResponse &refusal)
+bool Cloud::apiBody(const HttpRequest& req, QJsonObject& in, HttpResponse& refusal)
 {
     QString error;
     if (Fields::parse(req.body, in, error))
@@ -60,19 +60,19 @@ bool Cloud::apiBody(const HttpRequest &req, QJsonObject &in, HttpResponse &refus
     return false;
 }
 
-QVariantMap Cloud::registration(const QString &username, const QString &sensorId)
+QVariantMap Cloud::registration(const QString& username, const QString& sensorId)
 {
     return row(QStringLiteral("SELECT * FROM sensors WHERE username=? AND sensor_id=?"),
                {username, sensorId});
 }
 
-QVariantMap Cloud::device(const QString &sensorId)
+QVariantMap Cloud::device(const QString& sensorId)
 {
     completeUpdates(sensorId);
     return row(QStringLiteral("SELECT * FROM devices WHERE sensor_id=?"), {sensorId});
 }
 
-void Cloud::completeUpdates(const QString &sensorId)
+void Cloud::completeUpdates(const QString& sensorId)
 {
     exec(QStringLiteral("UPDATE devices SET fw_version=update_version, fw_version_time=update_version_time,"
                         " update_version=NULL, update_version_time=NULL, update_done_ms=NULL"
@@ -80,10 +80,10 @@ void Cloud::completeUpdates(const QString &sensorId)
          {sensorId, nowMs()});
 }
 
-QJsonObject Cloud::sensorSettings(const QVariantMap &r)
+QJsonObject Cloud::sensorSettings(const QVariantMap& r)
 {
-    auto i = [&r](const char *k) { return r.value(QString::fromLatin1(k)).toInt(); };
-    auto s = [&r](const char *k) {
+    auto i = [&r](const char* k) { return r.value(QString::fromLatin1(k)).toInt(); };
+    auto s = [&r](const char* k) {
         const QVariant v = r.value(QString::fromLatin1(k));
         return v.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(v.toString());
     };
@@ -114,11 +114,11 @@ QJsonObject Cloud::readingJson(quint32 seed, qint64 minute)
             {QStringLiteral("CO2"), r.co2}};
 }
 
-QList<qint64> Cloud::readingMinutes(const QString &sensorId, qint64 fromMinute, qint64 toMinute)
+QList<qint64> Cloud::readingMinutes(const QString& sensorId, qint64 fromMinute, qint64 toMinute)
 {
     QList<qint64> out;
-    const QVariantMap d = row(QStringLiteral("SELECT readings_from_ms FROM devices WHERE sensor_id=?"),
-                              {sensorId});
+    const QVariantMap d =
+        row(QStringLiteral("SELECT readings_from_ms FROM devices WHERE sensor_id=?"), {sensorId});
     const QVariant fromMs = d.value(QStringLiteral("readings_from_ms"));
     if (fromMs.isNull() || !fromMs.isValid())
         return out;
@@ -129,16 +129,17 @@ QList<qint64> Cloud::readingMinutes(const QString &sensorId, qint64 fromMinute, 
     if (first > last)
         return out;
     QList<QPair<qint64, qint64>> gaps;
-    for (const QVariantMap &g :
+    for (const QVariantMap& g :
          rows(QStringLiteral("SELECT from_ms, to_ms FROM offline WHERE sensor_id=?"), {sensorId})) {
-        const qint64 to = g.value(QStringLiteral("to_ms")).isNull() ? now + 60000
-                                                                   : g.value(QStringLiteral("to_ms")).toLongLong();
+        const qint64 to = g.value(QStringLiteral("to_ms")).isNull()
+                              ? now + 60000
+                              : g.value(QStringLiteral("to_ms")).toLongLong();
         gaps.append({g.value(QStringLiteral("from_ms")).toLongLong(), to});
     }
     out.reserve(int(last - first + 1));
     for (qint64 m = first; m <= last; ++m) {
         bool offline = false;
-        for (const auto &g : gaps)
+        for (const auto& g : gaps)
             offline = offline || (m * 60000 >= g.first && m * 60000 < g.second);
         if (!offline)
             out.append(m);
@@ -146,13 +147,13 @@ QList<qint64> Cloud::readingMinutes(const QString &sensorId, qint64 fromMinute, 
     return out;
 }
 
-HttpResponse Cloud::api(const HttpRequest &req)
+HttpResponse Cloud::api(const HttpRequest& req)
 {
-    const QByteArray stagePrefix = '/' + m_opt.apiStage.toUtf8();
+    const QByteArray stagePrefix = '/' + opt_.apiStage.toUtf8();
     if (req.path != stagePrefix && !req.path.startsWith(stagePrefix + '/'))
         return apiError(404, kNoEndpoint, QStringLiteral("no such stage"));
     QStringList parts;
-    for (const QByteArray &seg : req.path.mid(stagePrefix.size()).split('/'))
+    for (const QByteArray& seg : req.path.mid(stagePrefix.size()).split('/'))
         if (!seg.isEmpty())
             parts.append(QString::fromUtf8(QByteArray::fromPercentEncoding(seg)));
 
@@ -161,8 +162,8 @@ HttpResponse Cloud::api(const HttpRequest &req)
             return apiError(405, kMethod, QStringLiteral("method not allowed"));
         return apiReply(200, {{QStringLiteral("errorCode"), kOk},
                               {QStringLiteral("os"), req.queryValue(QStringLiteral("os")).isEmpty()
-                                   ? QStringLiteral("linux")
-                                   : req.queryValue(QStringLiteral("os"))},
+                                                         ? QStringLiteral("linux")
+                                                         : req.queryValue(QStringLiteral("os"))},
                               {QStringLiteral("version"), QStringLiteral("1.0.0")},
                               {QStringLiteral("required"), QStringLiteral("0")}});
     }
@@ -195,8 +196,8 @@ HttpResponse Cloud::api(const HttpRequest &req)
     } else if (first == QStringLiteral("user") && parts.size() >= 2) {
         if (parts.size() == 2 && parts[1] == QStringLiteral("mailingList"))
             return apiMailingList(req, user, QStringLiteral(""));
-        if (parts.size() == 3 && parts[1] == QStringLiteral("mailingList")
-            && parts[2] == QStringLiteral("confirmation"))
+        if (parts.size() == 3 && parts[1] == QStringLiteral("mailingList") &&
+            parts[2] == QStringLiteral("confirmation"))
             return apiConfirmMail(req, user);
         if (parts.size() == 2 && (parts[1] == QStringLiteral("change") || parts[1] == QStringLiteral("copy")))
             return apiMoveUser(req, user, parts[1] == QStringLiteral("copy"));
@@ -204,12 +205,13 @@ HttpResponse Cloud::api(const HttpRequest &req)
     return apiError(404, kNoEndpoint, QStringLiteral("no such endpoint"));
 }
 
-HttpResponse Cloud::apiSensors(const HttpRequest &req, const User &user)
+HttpResponse Cloud::apiSensors(const HttpRequest& req, const User& user)
 {
     if (req.method == "GET") {
         QJsonObject sensors;
-        for (const QVariantMap &r : rows(QStringLiteral("SELECT * FROM sensors WHERE username=? ORDER BY registered_ms"),
-                                         {user.username}))
+        for (const QVariantMap& r :
+             rows(QStringLiteral("SELECT * FROM sensors WHERE username=? ORDER BY registered_ms"),
+                  {user.username}))
             sensors.insert(r.value(QStringLiteral("sensor_id")).toString(), sensorSettings(r));
         return apiReply(200, {{QStringLiteral("errorCode"), kOk}, {QStringLiteral("sensors"), sensors}});
     }
@@ -236,16 +238,17 @@ HttpResponse Cloud::apiSensors(const HttpRequest &req, const User &user)
         return apiError(404, kUnknown, QStringLiteral("no device with this sensor id has a certificate"));
     if (mac && !mac->isEmpty() && mac->toLower() != dev.value(QStringLiteral("mac")).toString())
         return apiError(400, kBadRequest, QStringLiteral("the MAC address does not belong to this sensor"));
-    if (certId && row(QStringLiteral("SELECT 1 AS x FROM certificates WHERE certificate_id=? AND sensor_id=?"),
-                      {*certId, *sensorId})
-                      .isEmpty())
+    if (certId &&
+        row(QStringLiteral("SELECT 1 AS x FROM certificates WHERE certificate_id=? AND sensor_id=?"),
+            {*certId, *sensorId})
+            .isEmpty())
         return apiError(400, kBadRequest, QStringLiteral("the certificate does not belong to this sensor"));
     const bool known = !registration(user.username, *sensorId).isEmpty();
     if (!known) {
-        const int count = row(QStringLiteral("SELECT COUNT(*) AS n FROM sensors WHERE username=?"),
-                              {user.username})
-                              .value(QStringLiteral("n"))
-                              .toInt();
+        const int count =
+            row(QStringLiteral("SELECT COUNT(*) AS n FROM sensors WHERE username=?"), {user.username})
+                .value(QStringLiteral("n"))
+                .toInt();
         if (count >= kMaxSensors)
             return apiError(403, kLimit, QStringLiteral("an account holds at most 10 sensors"));
         exec(QStringLiteral("INSERT INTO sensors(username, sensor_id, registered_ms) VALUES(?, ?, ?)"),
@@ -255,14 +258,15 @@ HttpResponse Cloud::apiSensors(const HttpRequest &req, const User &user)
                         " times=?, state=? WHERE username=? AND sensor_id=?"),
          {name ? QVariant(*name) : QVariant(QMetaType::fromType<QString>()),
           arn ? QVariant(*arn) : QVariant(QMetaType::fromType<QString>()),
-          certId ? QVariant(*certId) : QVariant(QMetaType::fromType<QString>()),
-          interval.value_or(0), times.value_or(0), state.value_or(0), user.username, *sensorId});
-    exec(QStringLiteral("UPDATE devices SET readings_from_ms=? WHERE sensor_id=? AND readings_from_ms IS NULL"),
+          certId ? QVariant(*certId) : QVariant(QMetaType::fromType<QString>()), interval.value_or(0),
+          times.value_or(0), state.value_or(0), user.username, *sensorId});
+    exec(QStringLiteral(
+             "UPDATE devices SET readings_from_ms=? WHERE sensor_id=? AND readings_from_ms IS NULL"),
          {nowMs(), *sensorId});
     return apiReply(200, {{QStringLiteral("errorCode"), kOk}, {QStringLiteral("sensorId"), *sensorId}});
 }
 
-HttpResponse Cloud::apiCert(const HttpRequest &req, const User &user)
+HttpResponse Cloud::apiCert(const HttpRequest& req, const User& user)
 {
     static const QRegularExpression macRe(QStringLiteral("^[0-9a-fA-F]{12}$"));
     const QString mac = req.queryValue(QStringLiteral("mac")).toLower();
@@ -272,7 +276,8 @@ HttpResponse Cloud::apiCert(const HttpRequest &req, const User &user)
     if (dev.isEmpty()) {
         const QString sensorId = QStringLiteral("zefra-") + mac;
         const QByteArray h = Crypto::sha256(mac.toLatin1());
-        const quint32 seed = quint32(quint8(h[0])) << 24 | quint32(quint8(h[1])) << 16 | quint32(quint8(h[2])) << 8 | quint8(h[3]);
+        const quint32 seed = quint32(quint8(h[0])) << 24 | quint32(quint8(h[1])) << 16 |
+                             quint32(quint8(h[2])) << 8 | quint8(h[3]);
         exec(QStringLiteral("INSERT INTO devices(sensor_id, mac, seed, created_ms) VALUES(?, ?, ?, ?)"),
              {sensorId, mac, seed, nowMs()});
         dev = row(QStringLiteral("SELECT * FROM devices WHERE mac=?"), {mac});
@@ -280,8 +285,9 @@ HttpResponse Cloud::apiCert(const HttpRequest &req, const User &user)
     const QString sensorId = dev.value(QStringLiteral("sensor_id")).toString();
     // The account that set the sensor up may ask for its version before registering it.
     exec(QStringLiteral("UPDATE devices SET cert_username=? WHERE sensor_id=?"), {user.username, sensorId});
-    const Pki::DeviceCert cert = Pki::issueDevice(m_ca, sensorId);
-    exec(QStringLiteral("INSERT INTO certificates(certificate_id, sensor_id, pem, created_ms) VALUES(?, ?, ?, ?)"),
+    const Pki::DeviceCert cert = Pki::issueDevice(ca_, sensorId);
+    exec(QStringLiteral(
+             "INSERT INTO certificates(certificate_id, sensor_id, pem, created_ms) VALUES(?, ?, ?, ?)"),
          {cert.certificateId, sensorId, QString::fromLatin1(cert.certPem), nowMs()});
     return apiReply(200, {{QStringLiteral("errorCode"), kOk},
                           {QStringLiteral("sensorId"), sensorId},
@@ -290,8 +296,8 @@ HttpResponse Cloud::apiCert(const HttpRequest &req, const User &user)
                           {QStringLiteral("privateKey"), QString::fromLatin1(cert.keyPem.toBase64())}});
 }
 
-HttpResponse Cloud::apiSensor(const HttpRequest &req, const User &user, const QString &sensorId,
-                              const QString &rest)
+HttpResponse Cloud::apiSensor(const HttpRequest& req, const User& user, const QString& sensorId,
+                              const QString& rest)
 {
     if (registration(user.username, sensorId).isEmpty())
         return apiError(404, kNoSensor, QStringLiteral("no such sensor in this account"));
@@ -312,19 +318,24 @@ HttpResponse Cloud::apiSensor(const HttpRequest &req, const User &user, const QS
             return apiError(400, kBadRequest, f.error());
         const QVariantMap dev = device(sensorId);
         if (dev.value(QStringLiteral("fw_version")).isNull())
-            return apiError(409, kNoVersion, QStringLiteral("the sensor has not reported a firmware version"));
-        const QVariantMap latest = row(QStringLiteral("SELECT * FROM firmware WHERE model=? ORDER BY version_time DESC LIMIT 1"),
-                                       {m_opt.model});
-        exec(QStringLiteral("UPDATE devices SET update_version=?, update_version_time=?, update_done_ms=? WHERE sensor_id=?"),
+            return apiError(409, kNoVersion,
+                            QStringLiteral("the sensor has not reported a firmware version"));
+        const QVariantMap latest =
+            row(QStringLiteral("SELECT * FROM firmware WHERE model=? ORDER BY version_time DESC LIMIT 1"),
+                {opt_.model});
+        exec(QStringLiteral("UPDATE devices SET update_version=?, update_version_time=?, update_done_ms=? "
+                            "WHERE sensor_id=?"),
              {latest.value(QStringLiteral("version")), latest.value(QStringLiteral("version_time")),
-              nowMs() + qint64(m_opt.updateDelay) * 1000, sensorId});
+              nowMs() + qint64(opt_.updateDelay) * 1000, sensorId});
         return apiReply(200, {{QStringLiteral("errorCode"), kOk}, {QStringLiteral("sensorId"), sensorId}});
     }
     if (!rest.isEmpty())
         return apiError(404, kNoEndpoint, QStringLiteral("no such endpoint"));
     if (req.method == "DELETE") {
-        exec(QStringLiteral("DELETE FROM sensors WHERE username=? AND sensor_id=?"), {user.username, sensorId});
-        exec(QStringLiteral("DELETE FROM mailing WHERE username=? AND sensor_id=?"), {user.username, sensorId});
+        exec(QStringLiteral("DELETE FROM sensors WHERE username=? AND sensor_id=?"),
+             {user.username, sensorId});
+        exec(QStringLiteral("DELETE FROM mailing WHERE username=? AND sensor_id=?"),
+             {user.username, sensorId});
         return apiReply(200, {{QStringLiteral("errorCode"), kOk}, {QStringLiteral("sensorId"), sensorId}});
     }
     if (req.method != "PATCH")
@@ -336,18 +347,18 @@ HttpResponse Cloud::apiSensor(const HttpRequest &req, const User &user, const QS
     Fields f(in);
     const auto bodyId = f.text(QStringLiteral("sensorId"));
     QList<QPair<QString, QVariant>> set;
-    for (const char *k : {"name", "snsEndpointArn", "certificateId"}) {
+    for (const char* k : {"name", "snsEndpointArn", "certificateId"}) {
         const auto v = f.text(QString::fromLatin1(k));
         if (v)
             set.append({QString::fromLatin1(k), *v});
     }
-    for (const char *k : {"interval", "times", "state", "notify_temp", "notify_temp_time", "notify_co2",
-                          "notify_co2_time"}) {
+    for (const char* k :
+         {"interval", "times", "state", "notify_temp", "notify_temp_time", "notify_co2", "notify_co2_time"}) {
         const auto v = f.integer(QString::fromLatin1(k));
         if (v)
             set.append({QString::fromLatin1(k), *v});
     }
-    for (const char *k : {"notify_temp_on", "notify_co2_on"}) {
+    for (const char* k : {"notify_temp_on", "notify_co2_on"}) {
         const auto v = f.boolean(QString::fromLatin1(k));
         if (v)
             set.append({QString::fromLatin1(k), *v ? 1 : 0});
@@ -371,14 +382,15 @@ HttpResponse Cloud::apiSensor(const HttpRequest &req, const User &user, const QS
         {QStringLiteral("notify_co2_time"), QStringLiteral("notify_co2_time")},
         {QStringLiteral("notify_co2_on"), QStringLiteral("notify_co2_on")},
     };
-    for (const auto &s : set)
-        exec(QStringLiteral("UPDATE sensors SET %1=? WHERE username=? AND sensor_id=?").arg(column.value(s.first)),
+    for (const auto& s : set)
+        exec(QStringLiteral("UPDATE sensors SET %1=? WHERE username=? AND sensor_id=?")
+                 .arg(column.value(s.first)),
              {s.second, user.username, sensorId});
     return apiReply(200, {{QStringLiteral("errorCode"), kOk}, {QStringLiteral("sensorId"), sensorId}});
 }
 
-HttpResponse Cloud::apiData(const HttpRequest &req, const User &user, const QString &sensorId,
-                            const QString &rest)
+HttpResponse Cloud::apiData(const HttpRequest& req, const User& user, const QString& sensorId,
+                            const QString& rest)
 {
     if (req.method != "GET")
         return apiError(405, kMethod, QStringLiteral("method not allowed"));
@@ -438,11 +450,11 @@ HttpResponse Cloud::apiData(const HttpRequest &req, const User &user, const QStr
     }
     return apiReply(200, {{QStringLiteral("errorCode"), kOk},
                           {QStringLiteral("sensorId"), sensorId},
-                          {QStringLiteral("bucket"), m_opt.bucket},
+                          {QStringLiteral("bucket"), opt_.bucket},
                           {QStringLiteral("urlList"), list}});
 }
 
-QString Cloud::csvDay(const QString &sensorId, const QDate &day, int *lines)
+QString Cloud::csvDay(const QString& sensorId, const QDate& day, int* lines)
 {
     const qint64 from = QDateTime(day, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() / 60000;
     const QList<qint64> minutes = readingMinutes(sensorId, from, from + 1439);
@@ -465,7 +477,7 @@ QString Cloud::csvDay(const QString &sensorId, const QDate &day, int *lines)
     return out;
 }
 
-HttpResponse Cloud::apiVersion(const HttpRequest &req, const User &user, const QStringList &parts)
+HttpResponse Cloud::apiVersion(const HttpRequest& req, const User& user, const QStringList& parts)
 {
     if (req.method != "GET")
         return apiError(405, kMethod, QStringLiteral("method not allowed"));
@@ -473,69 +485,74 @@ HttpResponse Cloud::apiVersion(const HttpRequest &req, const User &user, const Q
         return apiError(404, kNoEndpoint, QStringLiteral("no such endpoint"));
     if (parts.size() == 1) {
         const QString model = req.queryValue(QStringLiteral("model"));
-        const QVariantMap latest = row(QStringLiteral("SELECT * FROM firmware WHERE model=? ORDER BY version_time DESC LIMIT 1"),
-                                       {model});
+        const QVariantMap latest =
+            row(QStringLiteral("SELECT * FROM firmware WHERE model=? ORDER BY version_time DESC LIMIT 1"),
+                {model});
         if (latest.isEmpty())
             return apiError(404, kNoVersion, QStringLiteral("no firmware for this model"));
-        return apiReply(200, {{QStringLiteral("errorCode"), kOk},
-                              {QStringLiteral("version"), latest.value(QStringLiteral("version")).toString()},
-                              {QStringLiteral("versionTime"), latest.value(QStringLiteral("version_time")).toInt()},
-                              {QStringLiteral("required"), latest.value(QStringLiteral("required")).toInt()}});
+        return apiReply(
+            200, {{QStringLiteral("errorCode"), kOk},
+                  {QStringLiteral("version"), latest.value(QStringLiteral("version")).toString()},
+                  {QStringLiteral("versionTime"), latest.value(QStringLiteral("version_time")).toInt()},
+                  {QStringLiteral("required"), latest.value(QStringLiteral("required")).toInt()}});
     }
     if (parts[1] == QStringLiteral("text")) {
         const QVariantMap fw = row(QStringLiteral("SELECT * FROM firmware WHERE model=? AND version=?"),
-                                   {m_opt.model, req.queryValue(QStringLiteral("ver"))});
+                                   {opt_.model, req.queryValue(QStringLiteral("ver"))});
         if (fw.isEmpty())
             return apiError(404, kNoVersion, QStringLiteral("no such firmware version"));
-        return apiReply(200, {{QStringLiteral("errorCode"), kOk},
-                              {QStringLiteral("updateText"), fw.value(QStringLiteral("update_text")).toString()}});
+        return apiReply(200,
+                        {{QStringLiteral("errorCode"), kOk},
+                         {QStringLiteral("updateText"), fw.value(QStringLiteral("update_text")).toString()}});
     }
     const QString sensorId = parts[1];
     const QVariantMap dev = device(sensorId);
-    const bool mine = !registration(user.username, sensorId).isEmpty()
-        || dev.value(QStringLiteral("cert_username")).toString() == user.username;
+    const bool mine = !registration(user.username, sensorId).isEmpty() ||
+                      dev.value(QStringLiteral("cert_username")).toString() == user.username;
     if (dev.isEmpty() || !mine)
         return apiError(404, kNoSensor, QStringLiteral("no such sensor"));
     // A sensor that is installing firmware reports no version until it runs the new one.
     const bool updating = !dev.value(QStringLiteral("update_done_ms")).isNull();
     const QVariant version = updating ? QVariant() : dev.value(QStringLiteral("fw_version"));
-    return apiReply(200, {{QStringLiteral("version"), version.isNull() ? QJsonValue(QJsonValue::Null)
-                                                                       : QJsonValue(version.toString())},
+    return apiReply(200, {{QStringLiteral("version"),
+                           version.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(version.toString())},
                           {QStringLiteral("errorCode"), kOk},
                           {QStringLiteral("message"), updating           ? QStringLiteral("updating")
-                                                          : version.isNull() ? QStringLiteral("not reported yet")
-                                                                             : QStringLiteral("OK")},
+                                                      : version.isNull() ? QStringLiteral("not reported yet")
+                                                                         : QStringLiteral("OK")},
                           {QStringLiteral("versionTime"),
                            updating ? 0 : dev.value(QStringLiteral("fw_version_time")).toInt()}});
 }
 
-QJsonArray Cloud::mailingList(const User &user, const QString &sensorId)
+QJsonArray Cloud::mailingList(const User& user, const QString& sensorId)
 {
     QJsonArray list;
-    for (const QVariantMap &r :
+    for (const QVariantMap& r :
          rows(QStringLiteral("SELECT m.address AS address, a.approved AS approved FROM mailing m LEFT JOIN"
                              " mail_addresses a ON a.username=m.username AND a.address=m.address"
                              " WHERE m.username=? AND m.sensor_id=? ORDER BY m.position"),
               {user.username, sensorId})) {
         const QString address = r.value(QStringLiteral("address")).toString();
-        list.append(QJsonObject{{QStringLiteral("mailAddress"), address},
-                                {QStringLiteral("approval"),
-                                 r.value(QStringLiteral("approved")).toInt() ? kApproved : kPending},
-                                {QStringLiteral("admin"), address.compare(user.email, Qt::CaseInsensitive) == 0}});
+        list.append(QJsonObject{
+            {QStringLiteral("mailAddress"), address},
+            {QStringLiteral("approval"), r.value(QStringLiteral("approved")).toInt() ? kApproved : kPending},
+            {QStringLiteral("admin"), address.compare(user.email, Qt::CaseInsensitive) == 0}});
     }
     return list;
 }
 
-HttpResponse Cloud::apiMailingList(const HttpRequest &req, const User &user, const QString &sensorId)
+HttpResponse Cloud::apiMailingList(const HttpRequest& req, const User& user, const QString& sensorId)
 {
     if (req.method == "GET") {
         const QJsonObject entry{{QStringLiteral("sensorId"),
                                  sensorId.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(sensorId)},
                                 {QStringLiteral("mailingList"), mailingList(user, sensorId)}};
-        return apiReply(200, {{QStringLiteral("errorCode"), kOk}, {QStringLiteral("listSensor"), QJsonArray{entry}}});
+        return apiReply(
+            200, {{QStringLiteral("errorCode"), kOk}, {QStringLiteral("listSensor"), QJsonArray{entry}}});
     }
     if (req.method == "DELETE") {
-        exec(QStringLiteral("DELETE FROM mailing WHERE username=? AND sensor_id=?"), {user.username, sensorId});
+        exec(QStringLiteral("DELETE FROM mailing WHERE username=? AND sensor_id=?"),
+             {user.username, sensorId});
         return apiReply(200, {{QStringLiteral("errorCode"), kOk}});
     }
     if (req.method != "POST")
@@ -550,9 +567,10 @@ HttpResponse Cloud::apiMailingList(const HttpRequest &req, const User &user, con
     if (!f.ok())
         return apiError(400, kBadRequest, f.error());
     QStringList addresses;
-    for (const QJsonValue &v : *list) {
+    for (const QJsonValue& v : *list) {
         if (!v.isObject())
-            return apiError(400, kBadRequest, QStringLiteral("mailingList holds a member that is not a mailInfo"));
+            return apiError(400, kBadRequest,
+                            QStringLiteral("mailingList holds a member that is not a mailInfo"));
         Fields e(v.toObject());
         e.require(QStringLiteral("mailAddress"));
         const auto address = e.text(QStringLiteral("mailAddress"));
@@ -572,13 +590,14 @@ HttpResponse Cloud::apiMailingList(const HttpRequest &req, const User &user, con
     for (int i = 0; i < addresses.size(); ++i) {
         exec(QStringLiteral("INSERT INTO mailing(username, sensor_id, position, address) VALUES(?, ?, ?, ?)"),
              {user.username, sensorId, i, addresses[i]});
-        exec(QStringLiteral("INSERT OR IGNORE INTO mail_addresses(username, address, approved) VALUES(?, ?, 0)"),
+        exec(QStringLiteral(
+                 "INSERT OR IGNORE INTO mail_addresses(username, address, approved) VALUES(?, ?, 0)"),
              {user.username, addresses[i]});
     }
     return apiReply(200, {{QStringLiteral("errorCode"), kOk}});
 }
 
-HttpResponse Cloud::apiConfirmMail(const HttpRequest &req, const User &user)
+HttpResponse Cloud::apiConfirmMail(const HttpRequest& req, const User& user)
 {
     if (req.method != "POST")
         return apiError(405, kMethod, QStringLiteral("method not allowed"));
@@ -592,7 +611,7 @@ HttpResponse Cloud::apiConfirmMail(const HttpRequest &req, const User &user)
     if (!f.ok())
         return apiError(400, kBadRequest, f.error());
     QStringList addresses;
-    for (const QJsonValue &v : *list) {
+    for (const QJsonValue& v : *list) {
         if (!v.isString())
             return apiError(400, kBadRequest, QStringLiteral("mailAddress must be a list of texts"));
         if (row(QStringLiteral("SELECT 1 AS x FROM mailing WHERE username=? AND address=?"),
@@ -601,15 +620,17 @@ HttpResponse Cloud::apiConfirmMail(const HttpRequest &req, const User &user)
             return apiError(404, kUnknown, QStringLiteral("address not on a mailing list: ") + v.toString());
         addresses.append(v.toString());
     }
-    for (const QString &address : addresses) {
-        const QVariantMap a = row(QStringLiteral("SELECT * FROM mail_addresses WHERE username=? AND address=?"),
-                                  {user.username, address});
+    for (const QString& address : addresses) {
+        const QVariantMap a =
+            row(QStringLiteral("SELECT * FROM mail_addresses WHERE username=? AND address=?"),
+                {user.username, address});
         if (a.value(QStringLiteral("approved")).toInt())
             continue;
         const QString token = Crypto::randomText(32, QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789"));
         exec(QStringLiteral("UPDATE mail_addresses SET token=? WHERE username=? AND address=?"),
              {token, user.username, address});
-        const QString link = base(QStringLiteral("web"), false) + QStringLiteral("/mail/confirm?token=") + token;
+        const QString link =
+            base(QStringLiteral("web"), false) + QStringLiteral("/mail/confirm?token=") + token;
         sendMail(address, QStringLiteral("Confirm your address for ZEFRA notifications"),
                  QStringLiteral("%1 asked to send ZEFRA sensor notifications to this address.\n"
                                 "Follow this link to agree:\n%2\n")
@@ -619,7 +640,7 @@ HttpResponse Cloud::apiConfirmMail(const HttpRequest &req, const User &user)
     return apiReply(200, {{QStringLiteral("errorCode"), kOk}});
 }
 
-HttpResponse Cloud::apiMoveUser(const HttpRequest &req, const User &user, bool copy)
+HttpResponse Cloud::apiMoveUser(const HttpRequest& req, const User& user, bool copy)
 {
     if (req.method != "POST")
         return apiError(405, kMethod, QStringLiteral("method not allowed"));
@@ -644,18 +665,19 @@ HttpResponse Cloud::apiMoveUser(const HttpRequest &req, const User &user, bool c
     int count = row(QStringLiteral("SELECT COUNT(*) AS n FROM sensors WHERE username=?"), {to.username})
                     .value(QStringLiteral("n"))
                     .toInt();
-    for (const QVariantMap &r : mine)
+    for (const QVariantMap& r : mine)
         if (registration(to.username, r.value(QStringLiteral("sensor_id")).toString()).isEmpty())
             ++count;
     if (count > kMaxSensors)
         return apiError(403, kLimit, QStringLiteral("the new user would hold more than 10 sensors"));
-    for (const QVariantMap &r : mine) {
+    for (const QVariantMap& r : mine) {
         const QString id = r.value(QStringLiteral("sensor_id")).toString();
         if (registration(to.username, id).isEmpty())
-            exec(QStringLiteral("INSERT INTO sensors SELECT ?, sensor_id, name, sns_endpoint_arn, certificate_id,"
-                                " interval, times, state, registered_ms, notify_temp, notify_temp_time,"
-                                " notify_temp_on, notify_co2, notify_co2_time, notify_co2_on FROM sensors"
-                                " WHERE username=? AND sensor_id=?"),
+            exec(QStringLiteral(
+                     "INSERT INTO sensors SELECT ?, sensor_id, name, sns_endpoint_arn, certificate_id,"
+                     " interval, times, state, registered_ms, notify_temp, notify_temp_time,"
+                     " notify_temp_on, notify_co2, notify_co2_time, notify_co2_on FROM sensors"
+                     " WHERE username=? AND sensor_id=?"),
                  {to.username, from.username, id});
     }
     if (!copy)

@@ -9,7 +9,7 @@ namespace LocalCloud::SigV4 {
 
 namespace {
 
-QByteArray trimAll(const QByteArray &value)
+QByteArray trimAll(const QByteArray& value)
 {
     // Trim and fold runs of spaces into one, as the canonical form wants.
     QByteArray out;
@@ -29,14 +29,14 @@ QByteArray trimAll(const QByteArray &value)
 
 bool isUnreserved(char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
-        || c == '_' || c == '.' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.' || c == '~';
 }
 
-QByteArray canonicalQuery(const QByteArray &query)
+QByteArray canonicalQuery(const QByteArray& query)
 {
     QList<QPair<QByteArray, QByteArray>> pairs;
-    for (const QByteArray &part : query.split('&')) {
+    for (const QByteArray& part : query.split('&')) {
         if (part.isEmpty())
             continue;
         const int eq = part.indexOf('=');
@@ -48,7 +48,7 @@ QByteArray canonicalQuery(const QByteArray &query)
     }
     std::sort(pairs.begin(), pairs.end());
     QByteArray out;
-    for (const auto &p : pairs) {
+    for (const auto& p : pairs) {
         if (!out.isEmpty())
             out.append('&');
         out += p.first + '=' + p.second;
@@ -56,7 +56,7 @@ QByteArray canonicalQuery(const QByteArray &query)
     return out;
 }
 
-QByteArray canonicalPath(const QByteArray &path, PathStyle style)
+QByteArray canonicalPath(const QByteArray& path, PathStyle style)
 {
     QByteArray p = path.isEmpty() ? QByteArray("/") : path;
     if (style == PathStyle::EncodeOnce)
@@ -67,11 +67,11 @@ QByteArray canonicalPath(const QByteArray &path, PathStyle style)
 
 } // namespace
 
-QByteArray header(const Headers &headers, const QByteArray &lowerName)
+QByteArray header(const Headers& headers, const QByteArray& lowerName)
 {
     QByteArray out;
     bool found = false;
-    for (const auto &h : headers) {
+    for (const auto& h : headers) {
         if (h.first.toLower() == lowerName) {
             if (found)
                 out.append(',');
@@ -82,7 +82,7 @@ QByteArray header(const Headers &headers, const QByteArray &lowerName)
     return out;
 }
 
-QByteArray uriEncode(const QByteArray &bytes, bool keepSlash)
+QByteArray uriEncode(const QByteArray& bytes, bool keepSlash)
 {
     QByteArray out;
     out.reserve(bytes.size() * 3);
@@ -97,12 +97,12 @@ QByteArray uriEncode(const QByteArray &bytes, bool keepSlash)
     return out;
 }
 
-QByteArray percentDecode(const QByteArray &bytes)
+QByteArray percentDecode(const QByteArray& bytes)
 {
     return QByteArray::fromPercentEncoding(bytes);
 }
 
-bool parse(const Request &request, Authorization &auth, Refusal &refusal)
+bool parse(const Request& request, Authorization& auth, Refusal& refusal)
 {
     const QByteArray value = header(request.headers, "authorization");
     if (value.isEmpty()) {
@@ -126,8 +126,8 @@ bool parse(const Request &request, Authorization &auth, Refusal &refusal)
     const QList<QByteArray> scope = fields.value("Credential").split('/');
     auth.signedHeaders = fields.value("SignedHeaders");
     auth.signature = fields.value("Signature").toLower();
-    if (scope.size() != 5 || scope[4] != "aws4_request" || auth.signedHeaders.isEmpty()
-        || auth.signature.size() != 64) {
+    if (scope.size() != 5 || scope[4] != "aws4_request" || auth.signedHeaders.isEmpty() ||
+        auth.signature.size() != 64) {
         refusal = {QStringLiteral("IncompleteSignature"),
                    QStringLiteral("Authorization header requires Credential, SignedHeaders and "
                                   "Signature parameters")};
@@ -146,15 +146,15 @@ bool parse(const Request &request, Authorization &auth, Refusal &refusal)
     return true;
 }
 
-QByteArray canonicalRequest(const Request &request, const Authorization &auth, PathStyle style,
-                            bool *headersComplete)
+QByteArray canonicalRequest(const Request& request, const Authorization& auth, PathStyle style,
+                            bool* headersComplete)
 {
     bool complete = true;
     QByteArray headerBlock;
     const QList<QByteArray> names = auth.signedHeaders.split(';');
-    for (const QByteArray &name : names) {
+    for (const QByteArray& name : names) {
         bool present = false;
-        for (const auto &h : request.headers)
+        for (const auto& h : request.headers)
             present = present || h.first.toLower() == name;
         complete = complete && present;
         headerBlock += name + ':' + header(request.headers, name) + '\n';
@@ -164,21 +164,19 @@ QByteArray canonicalRequest(const Request &request, const Authorization &auth, P
     QByteArray payloadHash = header(request.headers, "x-amz-content-sha256");
     if (payloadHash.isEmpty())
         payloadHash = Crypto::sha256(request.body).toHex();
-    return request.method + '\n' + canonicalPath(request.path, style) + '\n'
-        + canonicalQuery(request.query) + '\n' + headerBlock + '\n' + auth.signedHeaders + '\n'
-        + payloadHash;
+    return request.method + '\n' + canonicalPath(request.path, style) + '\n' + canonicalQuery(request.query) +
+           '\n' + headerBlock + '\n' + auth.signedHeaders + '\n' + payloadHash;
 }
 
-QByteArray stringToSign(const QByteArray &canonical, const Authorization &auth)
+QByteArray stringToSign(const QByteArray& canonical, const Authorization& auth)
 {
     const QString scope =
         auth.date + '/' + auth.region + '/' + auth.service + QStringLiteral("/aws4_request");
-    return "AWS4-HMAC-SHA256\n" + auth.amzDate + '\n' + scope.toLatin1() + '\n'
-        + Crypto::sha256(canonical).toHex();
+    return "AWS4-HMAC-SHA256\n" + auth.amzDate + '\n' + scope.toLatin1() + '\n' +
+           Crypto::sha256(canonical).toHex();
 }
 
-QByteArray signature(const QByteArray &secretKey, const Authorization &auth,
-                     const QByteArray &toSign)
+QByteArray signature(const QByteArray& secretKey, const Authorization& auth, const QByteArray& toSign)
 {
     QByteArray k = Crypto::hmacSha256("AWS4" + secretKey, auth.date.toLatin1());
     k = Crypto::hmacSha256(k, auth.region.toLatin1());
@@ -187,12 +185,12 @@ QByteArray signature(const QByteArray &secretKey, const Authorization &auth,
     return Crypto::hmacSha256(k, toSign).toHex();
 }
 
-bool verify(const Request &request, const Authorization &auth, const QByteArray &secretKey,
-            const QString &region, const QString &service, PathStyle style, const QDateTime &now,
-            int maxSkewSeconds, Refusal &refusal)
+bool verify(const Request& request, const Authorization& auth, const QByteArray& secretKey,
+            const QString& region, const QString& service, PathStyle style, const QDateTime& now,
+            int maxSkewSeconds, Refusal& refusal)
 {
-    const QDateTime signedAt = QDateTime::fromString(QString::fromLatin1(auth.amzDate),
-                                                      QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const QDateTime signedAt =
+        QDateTime::fromString(QString::fromLatin1(auth.amzDate), QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     if (!signedAt.isValid() || auth.amzDate.left(8) != auth.date.toLatin1()) {
         refusal = {QStringLiteral("IncompleteSignature"),
                    QStringLiteral("Date in Credential scope does not match YYYYMMDD from "
@@ -223,8 +221,8 @@ bool verify(const Request &request, const Authorization &auth, const QByteArray 
         return false;
     }
     const QByteArray contentHash = header(request.headers, "x-amz-content-sha256");
-    if (!contentHash.isEmpty() && contentHash != "UNSIGNED-PAYLOAD"
-        && contentHash != Crypto::sha256(request.body).toHex()) {
+    if (!contentHash.isEmpty() && contentHash != "UNSIGNED-PAYLOAD" &&
+        contentHash != Crypto::sha256(request.body).toHex()) {
         refusal = {QStringLiteral("XAmzContentSHA256Mismatch"),
                    QStringLiteral("The provided 'x-amz-content-sha256' header does not match what "
                                   "was computed.")};

@@ -22,7 +22,7 @@ enum class PathStyle { EncodeTwice, EncodeOnce }; // most services / storage
 
 struct Authorization {
     QString accessKeyId;
-    QString date;    // yyyyMMdd of the credential scope
+    QString date; // yyyyMMdd of the credential scope
     QString region;
     QString service;
     QByteArray signedHeaders; // "a;b;c"
@@ -31,29 +31,28 @@ struct Authorization {
 };
 
 struct Refusal {
-    QString code;    // MissingAuthenticationToken, IncompleteSignature, SignatureDoesNotMatch, ...
+    QString code; // MissingAuthenticationToken, IncompleteSignature, SignatureDoesNotMatch, ...
     QString message;
 };
 
 // Reads the Authorization and X-Amz-Date headers. Returns false and fills `refusal` when the
 // request carries no signature or a malformed one.
-bool parse(const Request &request, Authorization &auth, Refusal &refusal);
+bool parse(const Request& request, Authorization& auth, Refusal& refusal);
 
-QByteArray canonicalRequest(const Request &request, const Authorization &auth, PathStyle style,
-                            bool *headersComplete = nullptr);
-QByteArray stringToSign(const QByteArray &canonical, const Authorization &auth);
-QByteArray signature(const QByteArray &secretKey, const Authorization &auth,
-                     const QByteArray &stringToSign);
+QByteArray canonicalRequest(const Request& request, const Authorization& auth, PathStyle style,
+                            bool* headersComplete = nullptr);
+QByteArray stringToSign(const QByteArray& canonical, const Authorization& auth);
+QByteArray signature(const QByteArray& secretKey, const Authorization& auth, const QByteArray& stringToSign);
 
 // Full check against the secret of the access key: scope (region, service), signed headers
 // (host and x-amz-date or date required), payload hash, the signature itself and the time
 // skew (at most maxSkewSeconds from `now`; a negative value skips that check).
-bool verify(const Request &request, const Authorization &auth, const QByteArray &secretKey,
-            const QString &region, const QString &service, PathStyle style,
-            const QDateTime &now, int maxSkewSeconds, Refusal &refusal);
+bool verify(const Request& request, const Authorization& auth, const QByteArray& secretKey,
+            const QString& region, const QString& service, PathStyle style, const QDateTime& now,
+            int maxSkewSeconds, Refusal& refusal);
 
-QByteArray header(const Headers &headers, const QByteArray &lowerName);
-QByteArray uriEncode(const QByteArray &bytes, bool keepSlash);
-QByteArray percentDecode(const QByteArray &bytes);
+QByteArray header(const Headers& headers, const QByteArray& lowerName);
+QByteArray uriEncode(const QByteArray& bytes, bool keepSlash);
+QByteArray percentDecode(const QByteArray& bytes);
 
 } // namespace LocalCloud::SigV4

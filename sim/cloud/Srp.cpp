@@ -10,7 +10,7 @@ namespace LocalCloud::Srp {
 
 namespace {
 
-const char *const kGroupN =
+const char* const kGroupN =
     "FFFFFFFFFFFFFFFFC90FDAA22168C234C4C6628B80DC1CD129024E088A67CC74020BBEA63B139B22514A08798E3404DD"
     "EF9519B3CD3A431B302B0A6DF25F14374FE1356D6D51C245E485B576625E7EC6F44C42E9A637ED6B0BFF5CB6F406B7ED"
     "EE386BFB5A899FA5AE9F24117C4B1FE649286651ECE45B3DC2007CB8A163BF0598DA48361C55D39A69163FA8FD24CF5F"
@@ -21,12 +21,12 @@ const char *const kGroupN =
     "BBE117577A615D6C770988C0BAD946E208E24FA074E5AB3143DB5BFCE0FD108E4B82D120A93AD2CAFFFFFFFFFFFFFFFF";
 
 struct BnDeleter {
-    void operator()(BIGNUM *b) const { BN_clear_free(b); }
+    void operator()(BIGNUM* b) const { BN_clear_free(b); }
 };
 using Bn = std::unique_ptr<BIGNUM, BnDeleter>;
 
 struct CtxDeleter {
-    void operator()(BN_CTX *c) const { BN_CTX_free(c); }
+    void operator()(BN_CTX* c) const { BN_CTX_free(c); }
 };
 
 Bn newBn()
@@ -37,24 +37,24 @@ Bn newBn()
     return b;
 }
 
-Bn fromHex(const QString &hex)
+Bn fromHex(const QString& hex)
 {
-    BIGNUM *raw = nullptr;
+    BIGNUM* raw = nullptr;
     const QByteArray latin = hex.toLatin1();
     if (latin.isEmpty() || BN_hex2bn(&raw, latin.constData()) != latin.size())
         throw std::invalid_argument("not a hexadecimal number");
     return Bn(raw);
 }
 
-bool isHex(const QString &text)
+bool isHex(const QString& text)
 {
     static const QRegularExpression re(QStringLiteral("^[0-9a-fA-F]+$"));
     return re.match(text).hasMatch();
 }
 
-QString toHex(const BIGNUM *b)
+QString toHex(const BIGNUM* b)
 {
-    char *raw = BN_bn2hex(b);
+    char* raw = BN_bn2hex(b);
     QString out = QString::fromLatin1(raw).toLower();
     OPENSSL_free(raw);
     // BN_bn2hex writes whole bytes; the protocol's plain hex has no leading zeros.
@@ -65,18 +65,18 @@ QString toHex(const BIGNUM *b)
     return out;
 }
 
-QByteArray hashHex(const QString &hex)
+QByteArray hashHex(const QString& hex)
 {
     return Crypto::sha256(QByteArray::fromHex(hex.toLatin1()));
 }
 
-const BIGNUM *groupN()
+const BIGNUM* groupN()
 {
     static Bn n = fromHex(QString::fromLatin1(kGroupN));
     return n.get();
 }
 
-const BIGNUM *groupG()
+const BIGNUM* groupG()
 {
     static Bn g = [] {
         Bn b = newBn();
@@ -86,14 +86,14 @@ const BIGNUM *groupG()
     return g.get();
 }
 
-Bn hashToBn(const QByteArray &digest)
+Bn hashToBn(const QByteArray& digest)
 {
     return fromHex(QString::fromLatin1(digest.toHex()));
 }
 
 } // namespace
 
-QString padHex(const QString &hexIn)
+QString padHex(const QString& hexIn)
 {
     // The value counts, not its spelling: leading zeros go before the padding rule applies.
     QString hex = hexIn.toLower();
@@ -113,20 +113,18 @@ QString nHex()
 
 QString kHex()
 {
-    return QString::fromLatin1(
-        hashHex(padHex(toHex(groupN())) + padHex(toHex(groupG()))).toHex());
+    return QString::fromLatin1(hashHex(padHex(toHex(groupN())) + padHex(toHex(groupG()))).toHex());
 }
 
-QString computeX(const QString &saltHex, const QString &poolName, const QString &userId,
-                 const QString &password)
+QString computeX(const QString& saltHex, const QString& poolName, const QString& userId,
+                 const QString& password)
 {
-    const QByteArray inner =
-        Crypto::sha256((poolName + userId + QLatin1Char(':') + password).toUtf8());
+    const QByteArray inner = Crypto::sha256((poolName + userId + QLatin1Char(':') + password).toUtf8());
     return QString::fromLatin1(hashHex(padHex(saltHex) + QString::fromLatin1(inner.toHex())).toHex());
 }
 
-Verifier makeVerifier(const QString &saltHex, const QString &poolName, const QString &userId,
-                      const QString &password)
+Verifier makeVerifier(const QString& saltHex, const QString& poolName, const QString& userId,
+                      const QString& password)
 {
     std::unique_ptr<BN_CTX, CtxDeleter> ctx(BN_CTX_new());
     Bn x = fromHex(computeX(saltHex, poolName, userId, password));
@@ -135,14 +133,14 @@ Verifier makeVerifier(const QString &saltHex, const QString &poolName, const QSt
     return {padHex(saltHex), toHex(v.get())};
 }
 
-Verifier makeVerifier(const QString &poolName, const QString &userId, const QString &password)
+Verifier makeVerifier(const QString& poolName, const QString& userId, const QString& password)
 {
     const QString salt = QString::fromLatin1(Crypto::randomBytes(16).toHex());
     return makeVerifier(salt, poolName, userId, password);
 }
 
-bool checkPassword(const Verifier &stored, const QString &poolName, const QString &userId,
-                   const QString &password)
+bool checkPassword(const Verifier& stored, const QString& poolName, const QString& userId,
+                   const QString& password)
 {
     const Verifier again = makeVerifier(stored.saltHex, poolName, userId, password);
     return Crypto::equalConstantTime(again.verifierHex.toLatin1(), stored.verifierHex.toLatin1());
@@ -154,7 +152,7 @@ struct Session::Numbers {
     Bn B;
 };
 
-Session::Session(const QString &verifierHex, const QString &smallBHex) : d(new Numbers)
+Session::Session(const QString& verifierHex, const QString& smallBHex) : d(new Numbers)
 {
     std::unique_ptr<BN_CTX, CtxDeleter> ctx(BN_CTX_new());
     d->v = fromHex(verifierHex);
@@ -185,9 +183,9 @@ QString Session::bHex() const
     return toHex(d->B.get());
 }
 
-bool Session::deriveKey(const QString &aHex)
+bool Session::deriveKey(const QString& aHex)
 {
-    m_key.clear();
+    key_.clear();
     if (!isHex(aHex) || aHex.size() > 2048)
         return false;
     std::unique_ptr<BN_CTX, CtxDeleter> ctx(BN_CTX_new());
@@ -207,40 +205,40 @@ bool Session::deriveKey(const QString &aHex)
     BN_mod_exp(vu.get(), d->v.get(), u.get(), groupN(), ctx.get());
     BN_mod_mul(base.get(), aModN.get(), vu.get(), groupN(), ctx.get());
     BN_mod_exp(S.get(), base.get(), d->b.get(), groupN(), ctx.get());
-    m_uHex = toHex(u.get());
-    m_sHex = toHex(S.get());
-    const QByteArray prk = Crypto::hmacSha256(QByteArray::fromHex(padHex(m_uHex).toLatin1()),
-                                              QByteArray::fromHex(padHex(m_sHex).toLatin1()));
+    uHex_ = toHex(u.get());
+    sHex_ = toHex(S.get());
+    const QByteArray prk = Crypto::hmacSha256(QByteArray::fromHex(padHex(uHex_).toLatin1()),
+                                              QByteArray::fromHex(padHex(sHex_).toLatin1()));
     QByteArray info("Caldera Derived Key");
     info.append(char(1));
-    m_key = Crypto::hmacSha256(prk, info).left(16);
+    key_ = Crypto::hmacSha256(prk, info).left(16);
     return true;
 }
 
-QByteArray Session::expectedSignature(const QString &poolName, const QString &userId,
-                                      const QByteArray &secretBlock, const QString &timestamp) const
+QByteArray Session::expectedSignature(const QString& poolName, const QString& userId,
+                                      const QByteArray& secretBlock, const QString& timestamp) const
 {
     QByteArray msg = poolName.toUtf8();
     msg += userId.toUtf8();
     msg += secretBlock;
     msg += timestamp.toUtf8();
-    return Crypto::hmacSha256(m_key, msg).toBase64();
+    return Crypto::hmacSha256(key_, msg).toBase64();
 }
 
-bool Session::verify(const QString &poolName, const QString &userId, const QByteArray &secretBlock,
-                     const QString &timestamp, const QByteArray &signatureBase64) const
+bool Session::verify(const QString& poolName, const QString& userId, const QByteArray& secretBlock,
+                     const QString& timestamp, const QByteArray& signatureBase64) const
 {
-    if (m_key.isEmpty())
+    if (key_.isEmpty())
         return false;
     return Crypto::equalConstantTime(expectedSignature(poolName, userId, secretBlock, timestamp),
                                      signatureBase64);
 }
 
-bool isTimestampForm(const QString &timestamp)
+bool isTimestampForm(const QString& timestamp)
 {
-    static const QRegularExpression re(QStringLiteral(
-        "^(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
-        "([1-9]|[12][0-9]|3[01]) [0-2][0-9]:[0-5][0-9]:[0-6][0-9] UTC [0-9]{4}$"));
+    static const QRegularExpression re(
+        QStringLiteral("^(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
+                       "([1-9]|[12][0-9]|3[01]) [0-2][0-9]:[0-5][0-9]:[0-6][0-9] UTC [0-9]{4}$"));
     return re.match(timestamp).hasMatch();
 }
 

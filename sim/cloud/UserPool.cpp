@@ -24,7 +24,7 @@ constexpr qint64 kSrpLifetimeMs = 180LL * 1000;
 constexpr qint64 kRefreshLifetimeS = 30LL * 24 * 3600;
 const QString kTargetPrefix = QStringLiteral("AWSCognitoIdentityProviderService.");
 
-QString maskedAddress(const QString &email)
+QString maskedAddress(const QString& email)
 {
     const int at = email.indexOf(QLatin1Char('@'));
     if (at <= 0)
@@ -35,7 +35,7 @@ QString maskedAddress(const QString &email)
 
 } // namespace
 
-HttpResponse Cloud::idpError(int status, const QString &type, const QString &message)
+HttpResponse Cloud::idpError(int status, const QString& type, const QString& message)
 {
     HttpResponse r = HttpResponse::json(
         status,
@@ -47,7 +47,7 @@ HttpResponse Cloud::idpError(int status, const QString &type, const QString &mes
     return r;
 }
 
-HttpResponse Cloud::idpOk(const QJsonObject &body)
+HttpResponse Cloud::idpOk(const QJsonObject& body)
 {
     HttpResponse r = HttpResponse::json(200, QJsonDocument(body).toJson(QJsonDocument::Compact),
                                         "application/x-amz-json-1.1");
@@ -57,7 +57,7 @@ HttpResponse Cloud::idpOk(const QJsonObject &body)
 
 QString Cloud::poolName() const
 {
-    return m_opt.userPoolId.mid(m_opt.userPoolId.indexOf(QLatin1Char('_')) + 1);
+    return opt_.userPoolId.mid(opt_.userPoolId.indexOf(QLatin1Char('_')) + 1);
 }
 
 QString Cloud::issuer() const
@@ -68,12 +68,12 @@ QString Cloud::issuer() const
 QString Cloud::providerName() const
 {
     // A name, not an address: it stays the same when the ports change between runs.
-    return issuerHost() + QLatin1Char('/') + m_opt.userPoolId;
+    return issuerHost() + QLatin1Char('/') + opt_.userPoolId;
 }
 
 QString Cloud::issuerHost() const
 {
-    return QStringLiteral("cognito-idp.%1.localcloud").arg(m_opt.region);
+    return QStringLiteral("cognito-idp.%1.localcloud").arg(opt_.region);
 }
 
 QString Cloud::newCode()
@@ -81,7 +81,7 @@ QString Cloud::newCode()
     return Crypto::randomText(6, QStringLiteral("0123456789"));
 }
 
-bool Cloud::passwordPolicy(const QString &password, QString *message) const
+bool Cloud::passwordPolicy(const QString& password, QString* message) const
 {
     QString why;
     if (password.size() < 8)
@@ -100,7 +100,7 @@ bool Cloud::passwordPolicy(const QString &password, QString *message) const
     return false;
 }
 
-Cloud::User Cloud::userFromRow(const QVariantMap &r)
+Cloud::User Cloud::userFromRow(const QVariantMap& r)
 {
     User u;
     if (r.isEmpty())
@@ -116,30 +116,32 @@ Cloud::User Cloud::userFromRow(const QVariantMap &r)
     return u;
 }
 
-Cloud::User Cloud::userByName(const QString &name)
+Cloud::User Cloud::userByName(const QString& name)
 {
     if (name.isEmpty())
         return {};
     QVariantMap r = row(QStringLiteral("SELECT * FROM users WHERE username=?"), {name});
     if (r.isEmpty())
-        r = row(QStringLiteral("SELECT * FROM users WHERE lower(email)=lower(?) ORDER BY created_ms LIMIT 1"), {name});
+        r = row(QStringLiteral("SELECT * FROM users WHERE lower(email)=lower(?) ORDER BY created_ms LIMIT 1"),
+                {name});
     if (r.isEmpty())
         r = row(QStringLiteral("SELECT * FROM users WHERE sub=?"), {name});
     return userFromRow(r);
 }
 
-Cloud::User Cloud::userBySub(const QString &sub)
+Cloud::User Cloud::userBySub(const QString& sub)
 {
     return userFromRow(row(QStringLiteral("SELECT * FROM users WHERE sub=?"), {sub}));
 }
 
-QJsonObject Cloud::userJson(const User &u, bool listForm)
+QJsonObject Cloud::userJson(const User& u, bool listForm)
 {
     const QJsonArray attributes{
         QJsonObject{{QStringLiteral("Name"), QStringLiteral("sub")}, {QStringLiteral("Value"), u.sub}},
         QJsonObject{{QStringLiteral("Name"), QStringLiteral("email_verified")},
-                    {QStringLiteral("Value"), u.status == QStringLiteral("CONFIRMED") ? QStringLiteral("true")
-                                                                                      : QStringLiteral("false")}},
+                    {QStringLiteral("Value"), u.status == QStringLiteral("CONFIRMED")
+                                                  ? QStringLiteral("true")
+                                                  : QStringLiteral("false")}},
         QJsonObject{{QStringLiteral("Name"), QStringLiteral("email")}, {QStringLiteral("Value"), u.email}},
     };
     if (!listForm)
@@ -152,14 +154,14 @@ QJsonObject Cloud::userJson(const User &u, bool listForm)
             {QStringLiteral("UserStatus"), u.status}};
 }
 
-QJsonObject Cloud::codeDelivery(const User &u)
+QJsonObject Cloud::codeDelivery(const User& u)
 {
     return {{QStringLiteral("Destination"), maskedAddress(u.email)},
             {QStringLiteral("DeliveryMedium"), QStringLiteral("EMAIL")},
             {QStringLiteral("AttributeName"), QStringLiteral("email")}};
 }
 
-QJsonObject Cloud::issueTokens(const User &u, bool withRefresh)
+QJsonObject Cloud::issueTokens(const User& u, bool withRefresh)
 {
     const qint64 now = nowSeconds();
     const QString eventId = Crypto::randomUuid();
@@ -168,11 +170,11 @@ QJsonObject Cloud::issueTokens(const User &u, bool withRefresh)
         {QStringLiteral("email_verified"), u.status == QStringLiteral("CONFIRMED")},
         {QStringLiteral("iss"), issuer()},
         {QStringLiteral("cognito:username"), u.username},
-        {QStringLiteral("aud"), m_opt.clientId},
+        {QStringLiteral("aud"), opt_.clientId},
         {QStringLiteral("event_id"), eventId},
         {QStringLiteral("token_use"), QStringLiteral("id")},
         {QStringLiteral("auth_time"), now},
-        {QStringLiteral("exp"), now + m_opt.tokenLifetime},
+        {QStringLiteral("exp"), now + opt_.tokenLifetime},
         {QStringLiteral("iat"), now},
         {QStringLiteral("jti"), Crypto::randomUuid()},
         {QStringLiteral("email"), u.email},
@@ -180,51 +182,51 @@ QJsonObject Cloud::issueTokens(const User &u, bool withRefresh)
     const QJsonObject access{
         {QStringLiteral("sub"), u.sub},
         {QStringLiteral("iss"), issuer()},
-        {QStringLiteral("client_id"), m_opt.clientId},
+        {QStringLiteral("client_id"), opt_.clientId},
         {QStringLiteral("event_id"), eventId},
         {QStringLiteral("token_use"), QStringLiteral("access")},
         {QStringLiteral("scope"), QStringLiteral("aws.cognito.signin.user.admin")},
         {QStringLiteral("auth_time"), now},
-        {QStringLiteral("exp"), now + m_opt.tokenLifetime},
+        {QStringLiteral("exp"), now + opt_.tokenLifetime},
         {QStringLiteral("iat"), now},
         {QStringLiteral("jti"), Crypto::randomUuid()},
         {QStringLiteral("username"), u.username},
     };
     const QString kid = QStringLiteral("localcloud-1");
-    QJsonObject out{{QStringLiteral("IdToken"), QString::fromLatin1(Jwt::sign(id, m_jwtKey, kid))},
-                    {QStringLiteral("AccessToken"), QString::fromLatin1(Jwt::sign(access, m_jwtKey, kid))},
-                    {QStringLiteral("ExpiresIn"), m_opt.tokenLifetime},
+    QJsonObject out{{QStringLiteral("IdToken"), QString::fromLatin1(Jwt::sign(id, jwtKey_, kid))},
+                    {QStringLiteral("AccessToken"), QString::fromLatin1(Jwt::sign(access, jwtKey_, kid))},
+                    {QStringLiteral("ExpiresIn"), opt_.tokenLifetime},
                     {QStringLiteral("TokenType"), QStringLiteral("Bearer")}};
     if (withRefresh) {
         const QString jti = Crypto::randomUuid();
         const QJsonObject refresh{{QStringLiteral("jti"), jti},
                                   {QStringLiteral("sub"), u.sub},
-                                  {QStringLiteral("client_id"), m_opt.clientId},
+                                  {QStringLiteral("client_id"), opt_.clientId},
                                   {QStringLiteral("token_use"), QStringLiteral("refresh")},
                                   {QStringLiteral("iat"), now},
                                   {QStringLiteral("exp"), now + kRefreshLifetimeS}};
         exec(QStringLiteral("INSERT INTO refresh_tokens(jti, username, created_ms) VALUES(?, ?, ?)"),
              {jti, u.username, nowMs()});
-        out.insert(QStringLiteral("RefreshToken"), QString::fromLatin1(Jwt::sign(refresh, m_jwtKey, kid)));
+        out.insert(QStringLiteral("RefreshToken"), QString::fromLatin1(Jwt::sign(refresh, jwtKey_, kid)));
     }
     return out;
 }
 
-Cloud::User Cloud::checkIdToken(const QByteArray &token, QString *reason, bool *expired)
+Cloud::User Cloud::checkIdToken(const QByteArray& token, QString* reason, bool* expired)
 {
     QJsonObject claims;
-    const Jwt::Check c = Jwt::verify(token, m_jwtKey, nowSeconds(), &claims);
+    const Jwt::Check c = Jwt::verify(token, jwtKey_, nowSeconds(), &claims);
     if (expired)
         *expired = c == Jwt::Check::Expired;
     if (c != Jwt::Check::Valid) {
-        *reason = c == Jwt::Check::Expired ? QStringLiteral("token expired")
-            : c == Jwt::Check::Malformed   ? QStringLiteral("not a token")
-                                           : QStringLiteral("bad token signature");
+        *reason = c == Jwt::Check::Expired     ? QStringLiteral("token expired")
+                  : c == Jwt::Check::Malformed ? QStringLiteral("not a token")
+                                               : QStringLiteral("bad token signature");
         return {};
     }
-    if (claims.value(QStringLiteral("token_use")).toString() != QStringLiteral("id")
-        || claims.value(QStringLiteral("aud")).toString() != m_opt.clientId
-        || claims.value(QStringLiteral("iss")).toString() != issuer()) {
+    if (claims.value(QStringLiteral("token_use")).toString() != QStringLiteral("id") ||
+        claims.value(QStringLiteral("aud")).toString() != opt_.clientId ||
+        claims.value(QStringLiteral("iss")).toString() != issuer()) {
         *reason = QStringLiteral("not an id token of this user pool");
         return {};
     }
@@ -234,16 +236,17 @@ Cloud::User Cloud::checkIdToken(const QByteArray &token, QString *reason, bool *
     return u;
 }
 
-Cloud::User Cloud::checkAccessToken(const QString &token, QString *reason)
+Cloud::User Cloud::checkAccessToken(const QString& token, QString* reason)
 {
     QJsonObject claims;
-    const Jwt::Check c = Jwt::verify(token.toLatin1(), m_jwtKey, nowSeconds(), &claims);
+    const Jwt::Check c = Jwt::verify(token.toLatin1(), jwtKey_, nowSeconds(), &claims);
     if (c == Jwt::Check::Expired) {
         *reason = QStringLiteral("Access Token has expired");
         return {};
     }
-    if (c != Jwt::Check::Valid || claims.value(QStringLiteral("token_use")).toString() != QStringLiteral("access")
-        || claims.value(QStringLiteral("client_id")).toString() != m_opt.clientId) {
+    if (c != Jwt::Check::Valid ||
+        claims.value(QStringLiteral("token_use")).toString() != QStringLiteral("access") ||
+        claims.value(QStringLiteral("client_id")).toString() != opt_.clientId) {
         *reason = QStringLiteral("Invalid Access Token");
         return {};
     }
@@ -253,8 +256,8 @@ Cloud::User Cloud::checkAccessToken(const QString &token, QString *reason)
     return u;
 }
 
-bool Cloud::jsonRequest(const HttpRequest &req, const QString &targetPrefix, QString &op, QJsonObject &in,
-                        HttpResponse &refusal)
+bool Cloud::jsonRequest(const HttpRequest& req, const QString& targetPrefix, QString& op, QJsonObject& in,
+                        HttpResponse& refusal)
 {
     const QString target = QString::fromLatin1(req.header("x-amz-target"));
     QString error;
@@ -268,7 +271,7 @@ bool Cloud::jsonRequest(const HttpRequest &req, const QString &targetPrefix, QSt
     return !op.isEmpty();
 }
 
-bool Cloud::accessTokenUser(const QJsonObject &in, User &user, HttpResponse &refusal)
+bool Cloud::accessTokenUser(const QJsonObject& in, User& user, HttpResponse& refusal)
 {
     Fields f(in);
     f.require(QStringLiteral("AccessToken"));
@@ -284,7 +287,7 @@ bool Cloud::accessTokenUser(const QJsonObject &in, User &user, HttpResponse &ref
     return user.valid();
 }
 
-HttpResponse Cloud::idp(const HttpRequest &req)
+HttpResponse Cloud::idp(const HttpRequest& req)
 {
     QString op;
     QJsonObject in;
@@ -298,25 +301,28 @@ HttpResponse Cloud::idp(const HttpRequest &req)
         Caller caller;
         QString code, message;
         int status = 400;
-        if (!checkSignature(req, QStringLiteral("cognito-idp"), SigV4::PathStyle::EncodeTwice, caller,
-                            code, message, status))
+        if (!checkSignature(req, QStringLiteral("cognito-idp"), SigV4::PathStyle::EncodeTwice, caller, code,
+                            message, status))
             return idpError(status, code, message);
     }
-    static const QStringList needsClient = {
-        QStringLiteral("SignUp"), QStringLiteral("ConfirmSignUp"), QStringLiteral("ResendConfirmationCode"),
-        QStringLiteral("InitiateAuth"), QStringLiteral("RespondToAuthChallenge"),
-        QStringLiteral("ForgotPassword"), QStringLiteral("ConfirmForgotPassword")};
+    static const QStringList needsClient = {QStringLiteral("SignUp"),
+                                            QStringLiteral("ConfirmSignUp"),
+                                            QStringLiteral("ResendConfirmationCode"),
+                                            QStringLiteral("InitiateAuth"),
+                                            QStringLiteral("RespondToAuthChallenge"),
+                                            QStringLiteral("ForgotPassword"),
+                                            QStringLiteral("ConfirmForgotPassword")};
     if (needsClient.contains(op)) {
         Fields f(in);
         f.require(QStringLiteral("ClientId"));
         const auto clientId = f.text(QStringLiteral("ClientId"));
         if (!f.ok())
             return idpError(400, QStringLiteral("InvalidParameterException"), f.error());
-        if (*clientId != m_opt.clientId)
+        if (*clientId != opt_.clientId)
             return idpError(400, QStringLiteral("ResourceNotFoundException"),
                             QStringLiteral("User pool client %1 does not exist.").arg(*clientId));
     }
-    using Operation = HttpResponse (Cloud::*)(const QJsonObject &);
+    using Operation = HttpResponse (Cloud::*)(const QJsonObject&);
     static const QHash<QString, Operation> operations = {
         {QStringLiteral("SignUp"), &Cloud::idpSignUp},
         {QStringLiteral("ConfirmSignUp"), &Cloud::idpConfirmSignUp},
@@ -331,10 +337,11 @@ HttpResponse Cloud::idp(const HttpRequest &req)
     };
     if (const Operation operation = operations.value(op))
         return (this->*operation)(in);
-    return idpError(400, QStringLiteral("UnknownOperationException"), QStringLiteral("Unknown operation ") + op);
+    return idpError(400, QStringLiteral("UnknownOperationException"),
+                    QStringLiteral("Unknown operation ") + op);
 }
 
-HttpResponse Cloud::idpSignUp(const QJsonObject &in)
+HttpResponse Cloud::idpSignUp(const QJsonObject& in)
 {
     Fields f(in);
     f.require(QStringLiteral("Username"));
@@ -346,9 +353,9 @@ HttpResponse Cloud::idpSignUp(const QJsonObject &in)
     if (!f.ok())
         return idpError(400, QStringLiteral("InvalidParameterException"), f.error());
     QString email;
-    for (const QJsonValue &a : attributes.value_or(QJsonArray())) {
-        if (!a.isObject() || !a.toObject().value(QStringLiteral("Name")).isString()
-            || !a.toObject().value(QStringLiteral("Value")).isString())
+    for (const QJsonValue& a : attributes.value_or(QJsonArray())) {
+        if (!a.isObject() || !a.toObject().value(QStringLiteral("Name")).isString() ||
+            !a.toObject().value(QStringLiteral("Value")).isString())
             return idpError(400, QStringLiteral("InvalidParameterException"),
                             QStringLiteral("UserAttributes must be a list of Name/Value pairs"));
         if (a.toObject().value(QStringLiteral("Name")).toString() == QStringLiteral("email"))
@@ -356,13 +363,16 @@ HttpResponse Cloud::idpSignUp(const QJsonObject &in)
     }
     static const QRegularExpression nameRe(QStringLiteral("^[\\p{L}\\p{M}\\p{S}\\p{N}\\p{P}]{1,128}$"));
     if (!nameRe.match(*username).hasMatch())
-        return idpError(400, QStringLiteral("InvalidParameterException"),
-                        QStringLiteral("1 validation error detected: Value at 'username' failed to satisfy constraint"));
+        return idpError(
+            400, QStringLiteral("InvalidParameterException"),
+            QStringLiteral("1 validation error detected: Value at 'username' failed to satisfy constraint"));
     static const QRegularExpression mailRe(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
     if (!mailRe.match(email).hasMatch())
-        return idpError(400, QStringLiteral("InvalidParameterException"), QStringLiteral("Invalid email address format."));
+        return idpError(400, QStringLiteral("InvalidParameterException"),
+                        QStringLiteral("Invalid email address format."));
     if (!row(QStringLiteral("SELECT 1 AS x FROM users WHERE username=?"), {*username}).isEmpty())
-        return idpError(400, QStringLiteral("UsernameExistsException"), QStringLiteral("User already exists"));
+        return idpError(400, QStringLiteral("UsernameExistsException"),
+                        QStringLiteral("User already exists"));
     QString message;
     if (!passwordPolicy(*password, &message))
         return idpError(400, QStringLiteral("InvalidPasswordException"), message);
@@ -373,13 +383,15 @@ HttpResponse Cloud::idpSignUp(const QJsonObject &in)
     u.status = QStringLiteral("UNCONFIRMED");
     const Srp::Verifier v = Srp::makeVerifier(poolName(), u.sub, *password);
     const QString code = newCode();
-    exec(QStringLiteral("INSERT INTO users(username, sub, email, status, salt_hex, verifier_hex, created_ms,"
-                        " modified_ms, confirm_code, confirm_expires_ms, confirm_tries) VALUES(?,?,?,?,?,?,?,?,?,?,0)"),
+    exec(QStringLiteral(
+             "INSERT INTO users(username, sub, email, status, salt_hex, verifier_hex, created_ms,"
+             " modified_ms, confirm_code, confirm_expires_ms, confirm_tries) VALUES(?,?,?,?,?,?,?,?,?,?,0)"),
          {u.username, u.sub, u.email, u.status, v.saltHex, v.verifierHex, nowMs(), nowMs(), code,
           nowMs() + kCodeLifetimeMs});
-    const QString link = base(QStringLiteral("web"), false)
-        + QStringLiteral("/confirmUser?client_id=%1&user_name=%2&confirmation_code=%3")
-              .arg(m_opt.clientId, QString::fromLatin1(QUrl::toPercentEncoding(u.username)), code);
+    const QString link =
+        base(QStringLiteral("web"), false) +
+        QStringLiteral("/confirmUser?client_id=%1&user_name=%2&confirmation_code=%3")
+            .arg(opt_.clientId, QString::fromLatin1(QUrl::toPercentEncoding(u.username)), code);
     sendMail(email, QStringLiteral("Your verification code"),
              QStringLiteral("Your confirmation code is %1\nOr follow this link: %2\n").arg(code, link),
              QStringLiteral("sign-up"), code, link);
@@ -390,10 +402,11 @@ HttpResponse Cloud::idpSignUp(const QJsonObject &in)
 
 HttpResponse Cloud::idpUnknownUser()
 {
-    return idpError(400, QStringLiteral("UserNotFoundException"), QStringLiteral("Username/client id combination not found."));
+    return idpError(400, QStringLiteral("UserNotFoundException"),
+                    QStringLiteral("Username/client id combination not found."));
 }
 
-HttpResponse Cloud::idpConfirmSignUp(const QJsonObject &in)
+HttpResponse Cloud::idpConfirmSignUp(const QJsonObject& in)
 {
     Fields f(in);
     f.require(QStringLiteral("Username"));
@@ -420,13 +433,14 @@ HttpResponse Cloud::idpConfirmSignUp(const QJsonObject &in)
     if (r.value(QStringLiteral("confirm_expires_ms")).toLongLong() < nowMs())
         return idpError(400, QStringLiteral("ExpiredCodeException"),
                         QStringLiteral("Invalid code provided, please request a code again."));
-    exec(QStringLiteral("UPDATE users SET status='CONFIRMED', confirm_code=NULL, confirm_tries=0, modified_ms=?"
-                        " WHERE username=?"),
+    exec(QStringLiteral(
+             "UPDATE users SET status='CONFIRMED', confirm_code=NULL, confirm_tries=0, modified_ms=?"
+             " WHERE username=?"),
          {nowMs(), u.username});
     return idpOk({});
 }
 
-HttpResponse Cloud::idpResend(const QJsonObject &in)
+HttpResponse Cloud::idpResend(const QJsonObject& in)
 {
     Fields f(in);
     f.require(QStringLiteral("Username"));
@@ -437,20 +451,23 @@ HttpResponse Cloud::idpResend(const QJsonObject &in)
     if (!u.valid())
         return idpUnknownUser();
     if (u.status == QStringLiteral("CONFIRMED"))
-        return idpError(400, QStringLiteral("InvalidParameterException"), QStringLiteral("User is already confirmed."));
+        return idpError(400, QStringLiteral("InvalidParameterException"),
+                        QStringLiteral("User is already confirmed."));
     const QString code = newCode();
-    exec(QStringLiteral("UPDATE users SET confirm_code=?, confirm_expires_ms=?, confirm_tries=0 WHERE username=?"),
+    exec(QStringLiteral(
+             "UPDATE users SET confirm_code=?, confirm_expires_ms=?, confirm_tries=0 WHERE username=?"),
          {code, nowMs() + kCodeLifetimeMs, u.username});
-    const QString link = base(QStringLiteral("web"), false)
-        + QStringLiteral("/confirmUser?client_id=%1&user_name=%2&confirmation_code=%3")
-              .arg(m_opt.clientId, QString::fromLatin1(QUrl::toPercentEncoding(u.username)), code);
+    const QString link =
+        base(QStringLiteral("web"), false) +
+        QStringLiteral("/confirmUser?client_id=%1&user_name=%2&confirmation_code=%3")
+            .arg(opt_.clientId, QString::fromLatin1(QUrl::toPercentEncoding(u.username)), code);
     sendMail(u.email, QStringLiteral("Your verification code"),
              QStringLiteral("Your confirmation code is %1\nOr follow this link: %2\n").arg(code, link),
              QStringLiteral("sign-up"), code, link);
     return idpOk({{QStringLiteral("CodeDeliveryDetails"), codeDelivery(u)}});
 }
 
-HttpResponse Cloud::idpInitiateAuth(const QJsonObject &in)
+HttpResponse Cloud::idpInitiateAuth(const QJsonObject& in)
 {
     Fields f(in);
     f.require(QStringLiteral("AuthFlow"));
@@ -466,12 +483,13 @@ HttpResponse Cloud::idpInitiateAuth(const QJsonObject &in)
         if (!p.ok())
             return idpError(400, QStringLiteral("InvalidParameterException"), p.error());
         QJsonObject claims;
-        const Jwt::Check c = Jwt::verify(token->toLatin1(), m_jwtKey, nowSeconds(), &claims);
+        const Jwt::Check c = Jwt::verify(token->toLatin1(), jwtKey_, nowSeconds(), &claims);
         const QVariantMap t = row(QStringLiteral("SELECT * FROM refresh_tokens WHERE jti=? AND revoked=0"),
                                   {claims.value(QStringLiteral("jti")).toString()});
         const User u = userBySub(claims.value(QStringLiteral("sub")).toString());
         if (c != Jwt::Check::Valid || t.isEmpty() || !u.valid())
-            return idpError(400, QStringLiteral("NotAuthorizedException"), QStringLiteral("Invalid Refresh Token"));
+            return idpError(400, QStringLiteral("NotAuthorizedException"),
+                            QStringLiteral("Invalid Refresh Token"));
         return idpOk({{QStringLiteral("AuthenticationResult"), issueTokens(u, false)},
                       {QStringLiteral("ChallengeParameters"), QJsonObject()}});
     }
@@ -490,22 +508,23 @@ HttpResponse Cloud::idpInitiateAuth(const QJsonObject &in)
         return idpError(400, QStringLiteral("UserNotFoundException"), QStringLiteral("User does not exist."));
     auto session = std::make_shared<Srp::Session>(u.verifierHex);
     if (!session->deriveKey(*srpA))
-        return idpError(400, QStringLiteral("InvalidParameterException"), QStringLiteral("SRP_A is not valid"));
+        return idpError(400, QStringLiteral("InvalidParameterException"),
+                        QStringLiteral("SRP_A is not valid"));
     // Forget stale attempts.
-    for (auto it = m_srp.begin(); it != m_srp.end();)
-        it = it->expires < nowMs() ? m_srp.erase(it) : std::next(it);
+    for (auto it = srp_.begin(); it != srp_.end();)
+        it = it->expires < nowMs() ? srp_.erase(it) : std::next(it);
     const QString secretBlock = QString::fromLatin1(Crypto::randomBytes(64).toBase64());
-    m_srp.insert(secretBlock, {session, u.username, nowMs() + kSrpLifetimeMs});
-    return idpOk({{QStringLiteral("ChallengeName"), QStringLiteral("PASSWORD_VERIFIER")},
-                  {QStringLiteral("ChallengeParameters"),
-                   QJsonObject{{QStringLiteral("SALT"), u.saltHex},
-                               {QStringLiteral("SECRET_BLOCK"), secretBlock},
-                               {QStringLiteral("SRP_B"), session->bHex()},
-                               {QStringLiteral("USERNAME"), u.username},
-                               {QStringLiteral("USER_ID_FOR_SRP"), u.sub}}}});
+    srp_.insert(secretBlock, {session, u.username, nowMs() + kSrpLifetimeMs});
+    return idpOk(
+        {{QStringLiteral("ChallengeName"), QStringLiteral("PASSWORD_VERIFIER")},
+         {QStringLiteral("ChallengeParameters"), QJsonObject{{QStringLiteral("SALT"), u.saltHex},
+                                                             {QStringLiteral("SECRET_BLOCK"), secretBlock},
+                                                             {QStringLiteral("SRP_B"), session->bHex()},
+                                                             {QStringLiteral("USERNAME"), u.username},
+                                                             {QStringLiteral("USER_ID_FOR_SRP"), u.sub}}}});
 }
 
-HttpResponse Cloud::idpRespond(const QJsonObject &in)
+HttpResponse Cloud::idpRespond(const QJsonObject& in)
 {
     Fields f(in);
     f.require(QStringLiteral("ChallengeName"));
@@ -519,7 +538,7 @@ HttpResponse Cloud::idpRespond(const QJsonObject &in)
         return idpError(400, QStringLiteral("InvalidParameterException"),
                         QStringLiteral("Unsupported challenge ") + *name);
     Fields r(*responses);
-    for (const char *k : {"PASSWORD_CLAIM_SIGNATURE", "PASSWORD_CLAIM_SECRET_BLOCK", "TIMESTAMP", "USERNAME"})
+    for (const char* k : {"PASSWORD_CLAIM_SIGNATURE", "PASSWORD_CLAIM_SECRET_BLOCK", "TIMESTAMP", "USERNAME"})
         r.require(QString::fromLatin1(k));
     const auto signature = r.text(QStringLiteral("PASSWORD_CLAIM_SIGNATURE"));
     const auto secretBlock = r.text(QStringLiteral("PASSWORD_CLAIM_SECRET_BLOCK"));
@@ -527,27 +546,32 @@ HttpResponse Cloud::idpRespond(const QJsonObject &in)
     const auto username = r.text(QStringLiteral("USERNAME"));
     if (!r.ok())
         return idpError(400, QStringLiteral("InvalidParameterException"), r.error());
-    const auto it = m_srp.find(*secretBlock);
-    if (it == m_srp.end() || it->expires < nowMs())
-        return idpError(400, QStringLiteral("NotAuthorizedException"), QStringLiteral("Invalid session for the user."));
+    const auto it = srp_.find(*secretBlock);
+    if (it == srp_.end() || it->expires < nowMs())
+        return idpError(400, QStringLiteral("NotAuthorizedException"),
+                        QStringLiteral("Invalid session for the user."));
     const SrpState state = *it;
-    m_srp.erase(it);
+    srp_.erase(it);
     const User u = userByName(state.username);
     const User named = userByName(*username);
     if (!u.valid() || named.username != u.username)
-        return idpError(400, QStringLiteral("NotAuthorizedException"), QStringLiteral("Incorrect username or password."));
+        return idpError(400, QStringLiteral("NotAuthorizedException"),
+                        QStringLiteral("Incorrect username or password."));
     if (!Srp::isTimestampForm(*timestamp))
-        return idpError(400, QStringLiteral("InvalidParameterException"), QStringLiteral("TIMESTAMP format is invalid"));
+        return idpError(400, QStringLiteral("InvalidParameterException"),
+                        QStringLiteral("TIMESTAMP format is invalid"));
     const QByteArray block = QByteArray::fromBase64(secretBlock->toLatin1());
     if (!state.session->verify(poolName(), u.sub, block, *timestamp, signature->toLatin1()))
-        return idpError(400, QStringLiteral("NotAuthorizedException"), QStringLiteral("Incorrect username or password."));
+        return idpError(400, QStringLiteral("NotAuthorizedException"),
+                        QStringLiteral("Incorrect username or password."));
     if (u.status != QStringLiteral("CONFIRMED"))
-        return idpError(400, QStringLiteral("UserNotConfirmedException"), QStringLiteral("User is not confirmed."));
+        return idpError(400, QStringLiteral("UserNotConfirmedException"),
+                        QStringLiteral("User is not confirmed."));
     return idpOk({{QStringLiteral("AuthenticationResult"), issueTokens(u, true)},
                   {QStringLiteral("ChallengeParameters"), QJsonObject()}});
 }
 
-HttpResponse Cloud::idpForgot(const QJsonObject &in)
+HttpResponse Cloud::idpForgot(const QJsonObject& in)
 {
     Fields f(in);
     f.require(QStringLiteral("Username"));
@@ -560,7 +584,8 @@ HttpResponse Cloud::idpForgot(const QJsonObject &in)
     // The code goes only to a verified address; an unconfirmed account has none.
     if (u.status != QStringLiteral("CONFIRMED"))
         return idpError(400, QStringLiteral("InvalidParameterException"),
-                        QStringLiteral("Cannot reset password for the user as there is no registered/verified email or phone_number"));
+                        QStringLiteral("Cannot reset password for the user as there is no "
+                                       "registered/verified email or phone_number"));
     const QVariantMap r = row(QStringLiteral("SELECT * FROM users WHERE username=?"), {u.username});
     qint64 window = r.value(QStringLiteral("reset_window_ms")).toLongLong();
     int requests = r.value(QStringLiteral("reset_requests")).toInt();
@@ -581,7 +606,7 @@ HttpResponse Cloud::idpForgot(const QJsonObject &in)
     return idpOk({{QStringLiteral("CodeDeliveryDetails"), codeDelivery(u)}});
 }
 
-HttpResponse Cloud::idpConfirmForgot(const QJsonObject &in)
+HttpResponse Cloud::idpConfirmForgot(const QJsonObject& in)
 {
     Fields f(in);
     f.require(QStringLiteral("Username"));
@@ -599,7 +624,8 @@ HttpResponse Cloud::idpConfirmForgot(const QJsonObject &in)
     if (r.value(QStringLiteral("reset_tries")).toInt() >= kMaxCodeTries)
         return idpError(400, QStringLiteral("LimitExceededException"),
                         QStringLiteral("Attempt limit exceeded, please try after some time."));
-    if (r.value(QStringLiteral("reset_code")).isNull() || r.value(QStringLiteral("reset_code")).toString() != *code) {
+    if (r.value(QStringLiteral("reset_code")).isNull() ||
+        r.value(QStringLiteral("reset_code")).toString() != *code) {
         exec(QStringLiteral("UPDATE users SET reset_tries=reset_tries+1 WHERE username=?"), {u.username});
         return idpError(400, QStringLiteral("CodeMismatchException"),
                         QStringLiteral("Invalid verification code provided, please try again."));
@@ -618,7 +644,7 @@ HttpResponse Cloud::idpConfirmForgot(const QJsonObject &in)
     return idpOk({});
 }
 
-HttpResponse Cloud::idpChangePassword(const QJsonObject &in)
+HttpResponse Cloud::idpChangePassword(const QJsonObject& in)
 {
     Fields f(in);
     f.require(QStringLiteral("PreviousPassword"));
@@ -632,7 +658,8 @@ HttpResponse Cloud::idpChangePassword(const QJsonObject &in)
     if (!f.ok())
         return idpError(400, QStringLiteral("InvalidParameterException"), f.error());
     if (!Srp::checkPassword({u.saltHex, u.verifierHex}, poolName(), u.sub, *previous))
-        return idpError(400, QStringLiteral("NotAuthorizedException"), QStringLiteral("Incorrect username or password."));
+        return idpError(400, QStringLiteral("NotAuthorizedException"),
+                        QStringLiteral("Incorrect username or password."));
     QString message;
     if (!passwordPolicy(*proposed, &message))
         return idpError(400, QStringLiteral("InvalidPasswordException"), message);
@@ -642,19 +669,19 @@ HttpResponse Cloud::idpChangePassword(const QJsonObject &in)
     return idpOk({});
 }
 
-HttpResponse Cloud::idpDeleteUser(const QJsonObject &in)
+HttpResponse Cloud::idpDeleteUser(const QJsonObject& in)
 {
     User u;
     HttpResponse refusal;
     if (!accessTokenUser(in, u, refusal))
         return refusal;
-    for (const char *table : {"sensors", "mailing", "mail_addresses", "refresh_tokens", "auth_codes"})
+    for (const char* table : {"sensors", "mailing", "mail_addresses", "refresh_tokens", "auth_codes"})
         exec(QStringLiteral("DELETE FROM %1 WHERE username=?").arg(QString::fromLatin1(table)), {u.username});
     exec(QStringLiteral("DELETE FROM users WHERE username=?"), {u.username});
     return idpOk({});
 }
 
-HttpResponse Cloud::idpGetUser(const QJsonObject &in)
+HttpResponse Cloud::idpGetUser(const QJsonObject& in)
 {
     User u;
     HttpResponse refusal;
@@ -663,7 +690,7 @@ HttpResponse Cloud::idpGetUser(const QJsonObject &in)
     return idpOk(userJson(u, false));
 }
 
-HttpResponse Cloud::idpListUsers(const HttpRequest &req, const QJsonObject &in)
+HttpResponse Cloud::idpListUsers(const HttpRequest& req, const QJsonObject& in)
 {
     Caller caller;
     QString code, message;
@@ -678,31 +705,33 @@ HttpResponse Cloud::idpListUsers(const HttpRequest &req, const QJsonObject &in)
     const auto limit = f.integer(QStringLiteral("Limit"), 0, 60);
     if (!f.ok())
         return idpError(400, QStringLiteral("InvalidParameterException"), f.error());
-    if (*poolId != m_opt.userPoolId)
+    if (*poolId != opt_.userPoolId)
         return idpError(400, QStringLiteral("ResourceNotFoundException"),
                         QStringLiteral("User pool %1 does not exist.").arg(*poolId));
     QString attribute, op, value;
     if (filter && !filter->isEmpty()) {
         // attribute = "value" or attribute ^= "value"; inside the quotes \" and \\ stand for " and \.
-        static const QRegularExpression re(QStringLiteral("^\\s*([A-Za-z_:]+)\\s*(=|\\^=)\\s*\"((?:[^\"\\\\]|\\\\.)*)\"\\s*$"));
+        static const QRegularExpression re(
+            QStringLiteral("^\\s*([A-Za-z_:]+)\\s*(=|\\^=)\\s*\"((?:[^\"\\\\]|\\\\.)*)\"\\s*$"));
         const auto m = re.match(*filter);
         static const QStringList known = {QStringLiteral("username"), QStringLiteral("email"),
                                           QStringLiteral("sub"), QStringLiteral("status"),
                                           QStringLiteral("cognito:user_status")};
         if (!m.hasMatch() || !known.contains(m.captured(1)))
-            return idpError(400, QStringLiteral("InvalidParameterException"), QStringLiteral("Invalid filter: ") + *filter);
+            return idpError(400, QStringLiteral("InvalidParameterException"),
+                            QStringLiteral("Invalid filter: ") + *filter);
         attribute = m.captured(1);
         op = m.captured(2);
         value = m.captured(3);
         value.replace(QRegularExpression(QStringLiteral("\\\\(.)")), QStringLiteral("\\1"));
     }
     QJsonArray users;
-    for (const QVariantMap &r : rows(QStringLiteral("SELECT * FROM users ORDER BY created_ms"))) {
+    for (const QVariantMap& r : rows(QStringLiteral("SELECT * FROM users ORDER BY created_ms"))) {
         const User u = userFromRow(r);
         if (!attribute.isEmpty()) {
             const QString have = attribute == QStringLiteral("username") ? u.username
-                : attribute == QStringLiteral("email")                   ? u.email
-                : attribute == QStringLiteral("sub")                     ? u.sub
+                                 : attribute == QStringLiteral("email")  ? u.email
+                                 : attribute == QStringLiteral("sub")    ? u.sub
                                                                          : u.status;
             if (op == QStringLiteral("=") ? have != value : !have.startsWith(value))
                 continue;
@@ -716,7 +745,7 @@ HttpResponse Cloud::idpListUsers(const HttpRequest &req, const QJsonObject &in)
 
 // ---- hosted sign-in domain: /login and /oauth2/token ----
 
-HttpResponse Cloud::auth(const HttpRequest &req)
+HttpResponse Cloud::auth(const HttpRequest& req)
 {
     if (req.path == "/oauth2/token")
         return tokenEndpoint(req);
@@ -725,7 +754,7 @@ HttpResponse Cloud::auth(const HttpRequest &req)
             return HttpResponse::json(405, R"({"error":"invalid_request"})");
         const QUrlQuery form(QString::fromUtf8(req.body));
         QJsonObject claims;
-        Jwt::verify(form.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded).toLatin1(), m_jwtKey,
+        Jwt::verify(form.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded).toLatin1(), jwtKey_,
                     nowSeconds(), &claims);
         exec(QStringLiteral("UPDATE refresh_tokens SET revoked=1 WHERE jti=?"),
              {claims.value(QStringLiteral("jti")).toString()});
@@ -736,9 +765,9 @@ HttpResponse Cloud::auth(const HttpRequest &req)
     return HttpResponse::text(404, "not found\n");
 }
 
-HttpResponse Cloud::tokenEndpoint(const HttpRequest &req)
+HttpResponse Cloud::tokenEndpoint(const HttpRequest& req)
 {
-    auto oauthError = [](int status, const char *error) {
+    auto oauthError = [](int status, const char* error) {
         return HttpResponse::json(status, QByteArray("{\"error\":\"") + error + "\"}");
     };
     if (req.method != "POST")
@@ -748,7 +777,7 @@ HttpResponse Cloud::tokenEndpoint(const HttpRequest &req)
     QString body = QString::fromUtf8(req.body);
     body.replace(QLatin1Char('+'), QLatin1Char(' '));
     const QUrlQuery form(body);
-    const auto field = [&form](const char *k) {
+    const auto field = [&form](const char* k) {
         return form.queryItemValue(QString::fromLatin1(k), QUrl::FullyDecoded);
     };
     QString clientId = field("client_id");
@@ -759,70 +788,76 @@ HttpResponse Cloud::tokenEndpoint(const HttpRequest &req)
         clientId = pair.section(QLatin1Char(':'), 0, 0);
         clientSecret = pair.section(QLatin1Char(':'), 1);
     }
-    if (clientId != m_opt.clientId)
+    if (clientId != opt_.clientId)
         return oauthError(400, "invalid_client");
-    if (!clientSecret.isEmpty() && clientSecret != m_opt.clientSecret)
+    if (!clientSecret.isEmpty() && clientSecret != opt_.clientSecret)
         return oauthError(400, "invalid_client");
     const QString grant = field("grant_type");
     if (grant == QStringLiteral("refresh_token")) {
         QJsonObject claims;
-        const Jwt::Check c = Jwt::verify(field("refresh_token").toLatin1(), m_jwtKey, nowSeconds(), &claims);
+        const Jwt::Check c = Jwt::verify(field("refresh_token").toLatin1(), jwtKey_, nowSeconds(), &claims);
         const QVariantMap t = row(QStringLiteral("SELECT * FROM refresh_tokens WHERE jti=? AND revoked=0"),
                                   {claims.value(QStringLiteral("jti")).toString()});
         const User u = userBySub(claims.value(QStringLiteral("sub")).toString());
-        if (c != Jwt::Check::Valid || t.isEmpty() || !u.valid()
-            || claims.value(QStringLiteral("token_use")).toString() != QStringLiteral("refresh"))
+        if (c != Jwt::Check::Valid || t.isEmpty() || !u.valid() ||
+            claims.value(QStringLiteral("token_use")).toString() != QStringLiteral("refresh"))
             return oauthError(400, "invalid_grant");
         const QJsonObject tokens = issueTokens(u, false);
-        return HttpResponse::json(200, QJsonDocument(QJsonObject{
-                                           {QStringLiteral("id_token"), tokens.value(QStringLiteral("IdToken"))},
-                                           {QStringLiteral("access_token"), tokens.value(QStringLiteral("AccessToken"))},
-                                           {QStringLiteral("expires_in"), m_opt.tokenLifetime},
-                                           {QStringLiteral("token_type"), QStringLiteral("Bearer")}})
-                                           .toJson(QJsonDocument::Compact));
+        return HttpResponse::json(
+            200,
+            QJsonDocument(
+                QJsonObject{{QStringLiteral("id_token"), tokens.value(QStringLiteral("IdToken"))},
+                            {QStringLiteral("access_token"), tokens.value(QStringLiteral("AccessToken"))},
+                            {QStringLiteral("expires_in"), opt_.tokenLifetime},
+                            {QStringLiteral("token_type"), QStringLiteral("Bearer")}})
+                .toJson(QJsonDocument::Compact));
     }
     if (grant == QStringLiteral("authorization_code")) {
         if (clientSecret.isEmpty())
             return oauthError(400, "invalid_client");
-        const QVariantMap c = row(QStringLiteral("SELECT * FROM auth_codes WHERE code=? AND used=0"), {field("code")});
-        if (c.isEmpty() || c.value(QStringLiteral("expires_ms")).toLongLong() < nowMs()
-            || c.value(QStringLiteral("redirect_uri")).toString() != field("redirect_uri"))
+        const QVariantMap c =
+            row(QStringLiteral("SELECT * FROM auth_codes WHERE code=? AND used=0"), {field("code")});
+        if (c.isEmpty() || c.value(QStringLiteral("expires_ms")).toLongLong() < nowMs() ||
+            c.value(QStringLiteral("redirect_uri")).toString() != field("redirect_uri"))
             return oauthError(400, "invalid_grant");
         exec(QStringLiteral("UPDATE auth_codes SET used=1 WHERE code=?"), {field("code")});
         const User u = userByName(c.value(QStringLiteral("username")).toString());
         if (!u.valid())
             return oauthError(400, "invalid_grant");
         const QJsonObject tokens = issueTokens(u, true);
-        return HttpResponse::json(200, QJsonDocument(QJsonObject{
-                                           {QStringLiteral("id_token"), tokens.value(QStringLiteral("IdToken"))},
-                                           {QStringLiteral("access_token"), tokens.value(QStringLiteral("AccessToken"))},
-                                           {QStringLiteral("refresh_token"), tokens.value(QStringLiteral("RefreshToken"))},
-                                           {QStringLiteral("expires_in"), m_opt.tokenLifetime},
-                                           {QStringLiteral("token_type"), QStringLiteral("Bearer")}})
-                                           .toJson(QJsonDocument::Compact));
+        return HttpResponse::json(
+            200,
+            QJsonDocument(
+                QJsonObject{{QStringLiteral("id_token"), tokens.value(QStringLiteral("IdToken"))},
+                            {QStringLiteral("access_token"), tokens.value(QStringLiteral("AccessToken"))},
+                            {QStringLiteral("refresh_token"), tokens.value(QStringLiteral("RefreshToken"))},
+                            {QStringLiteral("expires_in"), opt_.tokenLifetime},
+                            {QStringLiteral("token_type"), QStringLiteral("Bearer")}})
+                .toJson(QJsonDocument::Compact));
     }
     if (grant.isEmpty())
         return oauthError(400, "invalid_request");
     return oauthError(400, "unsupported_grant_type");
 }
 
-HttpResponse Cloud::hostedLogin(const HttpRequest &req)
+HttpResponse Cloud::hostedLogin(const HttpRequest& req)
 {
-    auto page = [](int status, const QString &message, const QString &query) {
-        const QString html = QStringLiteral(
-            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Sign in</title></head><body>"
-            "<h1>Sign in</h1><p>%1</p><form method=\"post\" action=\"/login?%2\">"
-            "<label>User name <input name=\"username\"></label> "
-            "<label>Password <input name=\"password\" type=\"password\"></label> "
-            "<button type=\"submit\">Sign in</button></form></body></html>\n")
-                                 .arg(message.toHtmlEscaped(), query.toHtmlEscaped());
+    auto page = [](int status, const QString& message, const QString& query) {
+        const QString html =
+            QStringLiteral(
+                "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Sign in</title></head><body>"
+                "<h1>Sign in</h1><p>%1</p><form method=\"post\" action=\"/login?%2\">"
+                "<label>User name <input name=\"username\"></label> "
+                "<label>Password <input name=\"password\" type=\"password\"></label> "
+                "<button type=\"submit\">Sign in</button></form></body></html>\n")
+                .arg(message.toHtmlEscaped(), query.toHtmlEscaped());
         return HttpResponse::text(status, html.toUtf8(), "text/html; charset=utf-8");
     };
     const QString clientId = req.queryValue(QStringLiteral("client_id"));
     const QString redirect = req.queryValue(QStringLiteral("redirect_uri"));
-    if (clientId != m_opt.clientId)
+    if (clientId != opt_.clientId)
         return HttpResponse::text(400, "unknown client_id\n");
-    if (redirect != m_opt.redirectUri)
+    if (redirect != opt_.redirectUri)
         return HttpResponse::text(400, "redirect_mismatch\n");
     if (req.queryValue(QStringLiteral("response_type")) != QStringLiteral("code"))
         return HttpResponse::text(400, "unsupported response_type\n");
@@ -835,15 +870,16 @@ HttpResponse Cloud::hostedLogin(const HttpRequest &req)
     body.replace(QLatin1Char('+'), QLatin1Char(' '));
     const QUrlQuery form(body);
     const User u = userByName(form.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded));
-    if (!u.valid()
-        || !Srp::checkPassword({u.saltHex, u.verifierHex}, poolName(), u.sub,
-                               form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded)))
+    if (!u.valid() ||
+        !Srp::checkPassword({u.saltHex, u.verifierHex}, poolName(), u.sub,
+                            form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded)))
         return page(400, QStringLiteral("Incorrect username or password."), query);
     if (u.status != QStringLiteral("CONFIRMED"))
         return page(400, QStringLiteral("User is not confirmed."), query);
     const QString code = Crypto::randomUuid();
-    exec(QStringLiteral("INSERT INTO auth_codes(code, username, redirect_uri, expires_ms) VALUES(?, ?, ?, ?)"),
-         {code, u.username, redirect, nowMs() + 300000});
+    exec(
+        QStringLiteral("INSERT INTO auth_codes(code, username, redirect_uri, expires_ms) VALUES(?, ?, ?, ?)"),
+        {code, u.username, redirect, nowMs() + 300000});
     HttpResponse r = HttpResponse::text(302, QByteArray());
     r.setHeader("Location", (redirect + QStringLiteral("?code=") + code).toUtf8());
     return r;

@@ -27,12 +27,12 @@ void onSignal(int)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora-localcloud"));
     const QJsonObject defaults = builtInConfig();
-    auto def = [&defaults](const char *key, const char *fallback) {
+    auto def = [&defaults](const char* key, const char* fallback) {
         const QString v = defaults.value(QString::fromLatin1(key)).toString();
         return v.isEmpty() ? QString::fromLatin1(fallback) : v;
     };
@@ -44,49 +44,62 @@ int main(int argc, char **argv)
         "each on its own port of 127.0.0.1 (HTTP and HTTPS on the same port). On start it prints one "
         "line per base address (\"<name> <address>\"), then \"ready\"."));
     p.addHelpOption();
-    const QCommandLineOption dataDir(QStringLiteral("data-dir"),
-                                     QStringLiteral("Folder of the database, the CA and the server certificate (created when missing)."),
-                                     QStringLiteral("dir"));
-    const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("First port; the services use it and the next five in the order api, idp, "
-                                                 "identity, auth, storage, web. 0 (default): free ports."),
-                                  QStringLiteral("port"), QStringLiteral("0"));
-    const QCommandLineOption config(QStringLiteral("config"),
-                                    QStringLiteral("Where to write the application's configuration (default: <data-dir>/velmora-localcloud.json)."),
-                                    QStringLiteral("file"));
-    const QCommandLineOption seedDemo(QStringLiteral("seed-demo"),
-                                      QStringLiteral("Create the confirmed demo account demo@velmora.test with three sensors and a "
-                                                     "week of readings (once)."));
-    const QCommandLineOption region(QStringLiteral("region"), QStringLiteral("Region name."), QStringLiteral("name"),
-                                    def("REGION", "ap-northeast-1"));
-    const QCommandLineOption pool(QStringLiteral("user-pool-id"), QStringLiteral("User pool id."), QStringLiteral("id"),
-                                  def("POOL_ID", "ap-northeast-1_VelmoraLC"));
-    const QCommandLineOption client(QStringLiteral("client-id"), QStringLiteral("App client id."), QStringLiteral("id"),
-                                    def("CLIENTAPP_ID", "velmoralocalcloudclient001"));
-    const QCommandLineOption secret(QStringLiteral("client-secret"), QStringLiteral("App client secret (code grant only)."),
+    const QCommandLineOption dataDir(
+        QStringLiteral("data-dir"),
+        QStringLiteral("Folder of the database, the CA and the server certificate (created when missing)."),
+        QStringLiteral("dir"));
+    const QCommandLineOption port(
+        QStringLiteral("port"),
+        QStringLiteral("First port; the services use it and the next five in the order api, idp, "
+                       "identity, auth, storage, web. 0 (default): free ports."),
+        QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption config(
+        QStringLiteral("config"),
+        QStringLiteral(
+            "Where to write the application's configuration (default: <data-dir>/velmora-localcloud.json)."),
+        QStringLiteral("file"));
+    const QCommandLineOption seedDemo(
+        QStringLiteral("seed-demo"),
+        QStringLiteral("Create the confirmed demo account demo@velmora.test with three sensors and a "
+                       "week of readings (once)."));
+    const QCommandLineOption region(QStringLiteral("region"), QStringLiteral("Region name."),
+                                    QStringLiteral("name"), def("REGION", "ap-northeast-1"));
+    const QCommandLineOption pool(QStringLiteral("user-pool-id"), QStringLiteral("User pool id."),
+                                  QStringLiteral("id"), def("POOL_ID", "ap-northeast-1_VelmoraLC"));
+    const QCommandLineOption client(QStringLiteral("client-id"), QStringLiteral("App client id."),
+                                    QStringLiteral("id"), def("CLIENTAPP_ID", "velmoralocalcloudclient001"));
+    const QCommandLineOption secret(QStringLiteral("client-secret"),
+                                    QStringLiteral("App client secret (code grant only)."),
                                     QStringLiteral("secret"), def("CLIENTAPP_SECLET", ""));
-    const QCommandLineOption identityPool(QStringLiteral("identity-pool-id"), QStringLiteral("Identity pool id."),
-                                          QStringLiteral("id"), def("FED_POOL_ID", ""));
-    const QCommandLineOption bucket(QStringLiteral("bucket"), QStringLiteral("Storage bucket of the day files."),
+    const QCommandLineOption identityPool(QStringLiteral("identity-pool-id"),
+                                          QStringLiteral("Identity pool id."), QStringLiteral("id"),
+                                          def("FED_POOL_ID", ""));
+    const QCommandLineOption bucket(QStringLiteral("bucket"),
+                                    QStringLiteral("Storage bucket of the day files."),
                                     QStringLiteral("name"), def("BUCKET_NAME", "zefralogs-csv"));
-    const QCommandLineOption redirect(QStringLiteral("redirect-uri"), QStringLiteral("Redirect address of the app client."),
-                                      QStringLiteral("uri"), def("URI_COGNITO_SNS_REDIRECT", "tovrin2w://redirect"));
-    const QCommandLineOption tokenLife(QStringLiteral("token-lifetime"), QStringLiteral("Seconds an id or access token lives."),
+    const QCommandLineOption redirect(
+        QStringLiteral("redirect-uri"), QStringLiteral("Redirect address of the app client."),
+        QStringLiteral("uri"), def("URI_COGNITO_SNS_REDIRECT", "tovrin2w://redirect"));
+    const QCommandLineOption tokenLife(QStringLiteral("token-lifetime"),
+                                       QStringLiteral("Seconds an id or access token lives."),
                                        QStringLiteral("s"), QStringLiteral("3600"));
     const QCommandLineOption credLife(QStringLiteral("credential-lifetime"),
-                                      QStringLiteral("Seconds identity-pool credentials live."), QStringLiteral("s"),
-                                      QStringLiteral("3600"));
-    const QCommandLineOption updateDelay(QStringLiteral("update-delay"),
-                                         QStringLiteral("Seconds (simulated clock) until a firmware update completes."),
-                                         QStringLiteral("s"), QStringLiteral("20"));
-    const QCommandLineOption maxSkew(QStringLiteral("max-skew"),
-                                     QStringLiteral("Seconds a request signature's time may differ from the real clock."),
-                                     QStringLiteral("s"), QStringLiteral("900"));
-    const QCommandLineOption logRequests(QStringLiteral("log-requests"),
-                                         QStringLiteral("Print one line per request on stderr: service, method, path (no query, "
-                                                        "headers or body) and status."));
-    p.addOptions({logRequests, dataDir, port, config, seedDemo, region, pool, client, secret, identityPool, bucket, redirect,
-                  tokenLife, credLife, updateDelay, maxSkew});
+                                      QStringLiteral("Seconds identity-pool credentials live."),
+                                      QStringLiteral("s"), QStringLiteral("3600"));
+    const QCommandLineOption updateDelay(
+        QStringLiteral("update-delay"),
+        QStringLiteral("Seconds (simulated clock) until a firmware update completes."), QStringLiteral("s"),
+        QStringLiteral("20"));
+    const QCommandLineOption maxSkew(
+        QStringLiteral("max-skew"),
+        QStringLiteral("Seconds a request signature's time may differ from the real clock."),
+        QStringLiteral("s"), QStringLiteral("900"));
+    const QCommandLineOption logRequests(
+        QStringLiteral("log-requests"),
+        QStringLiteral("Print one line per request on stderr: service, method, path (no query, "
+                       "headers or body) and status."));
+    p.addOptions({logRequests, dataDir, port, config, seedDemo, region, pool, client, secret, identityPool,
+                  bucket, redirect, tokenLife, credLife, updateDelay, maxSkew});
     p.process(app);
 
     if (!p.isSet(dataDir)) {
@@ -112,7 +125,7 @@ int main(int argc, char **argv)
     o.redirectUri = p.value(redirect);
     o.apiStage = def("StageName", "prod");
     o.apiKey = def("xApiKey", "");
-    for (const auto &[option, target] :
+    for (const auto& [option, target] :
          {std::pair{&tokenLife, &o.tokenLifetime}, std::pair{&credLife, &o.credentialLifetime},
           std::pair{&updateDelay, &o.updateDelay}, std::pair{&maxSkew, &o.maxSkew}}) {
         *target = p.value(*option).toInt(&ok);
@@ -135,7 +148,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "velmora-localcloud: %s\n", qPrintable(error));
         return 1;
     }
-    for (const auto &[name, address] : cloud.addresses())
+    for (const auto& [name, address] : cloud.addresses())
         std::printf("%s %s\n", qPrintable(name), qPrintable(address));
     std::printf("config %s\n", qPrintable(QDir(o.configPath).absolutePath()));
     std::printf("ready\n");

@@ -32,7 +32,13 @@ constexpr quint8 CodeVersion = 0xC4;
 bool hasData(quint8 code)
 {
     switch (code) {
-    case 0x1A: case 0x30: case 0x31: case 0x32: case 0x33: case 0xC1: case 0xC7:
+    case 0x1A:
+    case 0x30:
+    case 0x31:
+    case 0x32:
+    case 0x33:
+    case 0xC1:
+    case 0xC7:
         return true;
     default:
         return false;
@@ -80,7 +86,8 @@ bool Sensor::Start()
     }
     discovery = new QUdpSocket(this);
     // Several simulated sensors in one namespace all hear the same broadcast.
-    if (!discovery->bind(QHostAddress::AnyIPv4, o.udpPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
+    if (!discovery->bind(QHostAddress::AnyIPv4, o.udpPort,
+                         QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
         err() << "sensorsim: UDP " << o.udpPort << ": " << discovery->errorString() << Qt::endl;
         return false;
     }
@@ -111,8 +118,8 @@ void Sensor::onDatagrams()
         QByteArray d(static_cast<int>(qMax<qint64>(discovery->pendingDatagramSize(), 0)), Qt::Uninitialized);
         d.resize(discovery->readDatagram(d.data(), d.size(), &sender));
         // A request is the code-only frame AA 00 01 1E crc.
-        if (d.size() != 5 || static_cast<quint8>(d[0]) != Header || static_cast<quint8>(d[3]) != CodeDiscovery
-            || static_cast<quint8>(d[4]) != Crc8(d.mid(3, 1)))
+        if (d.size() != 5 || static_cast<quint8>(d[0]) != Header ||
+            static_cast<quint8>(d[3]) != CodeDiscovery || static_cast<quint8>(d[4]) != Crc8(d.mid(3, 1)))
             continue;
         if (o.answerLimit >= 0 && answered >= o.answerLimit)
             continue;
@@ -163,7 +170,9 @@ void Sensor::onData(QTcpSocket* socket)
     const int connection = socket->property("connection").toInt();
     while (buffer.size() >= 3) {
         if (static_cast<quint8>(buffer[0]) != Header) {
-            record(QJsonObject{{"connection", connection}, {"accepted", false}, {"reason", "header"},
+            record(QJsonObject{{"connection", connection},
+                               {"accepted", false},
+                               {"reason", "header"},
                                {"frame", QString::fromLatin1(buffer.toHex())}});
             socket->abort();
             return;
@@ -197,7 +206,8 @@ void Sensor::handleFrame(QTcpSocket* socket, const QByteArray& frame, int connec
     entry.insert("seq", ++frames);
     entry.insert("code", code);
     if (hasData(code)) {
-        if (payload.size() < 4 || ((static_cast<quint8>(payload[2]) << 8) | static_cast<quint8>(payload[3])) != payload.size() - 4) {
+        if (payload.size() < 4 || ((static_cast<quint8>(payload[2]) << 8) |
+                                   static_cast<quint8>(payload[3])) != payload.size() - 4) {
             entry.insert("accepted", false);
             entry.insert("reason", "data length");
             record(entry);
@@ -295,16 +305,20 @@ void Sensor::record(const QJsonObject& entry)
 
 void Sensor::maybeReportToCloud()
 {
-    if (reported || !o.cloudControl.isValid() || o.cloudControl.isEmpty() || !routerSet || !measuring || sensorId.isEmpty())
+    if (reported || !o.cloudControl.isValid() || o.cloudControl.isEmpty() || !routerSet || !measuring ||
+        sensorId.isEmpty())
         return;
     reported = true;
     postToCloud(QStringLiteral("firmware/device"),
-                QJsonObject{{"sensorId", sensorId}, {"mac", QString::fromLatin1(o.mac.toHex())}, {"version", o.firmware}},
+                QJsonObject{{"sensorId", sensorId},
+                            {"mac", QString::fromLatin1(o.mac.toHex())},
+                            {"version", o.firmware}},
                 [this](int status) {
                     // The cloud knows only sensors it issued a certificate for; any other gets 404
                     // and is not told online either.
                     if (status == 200)
-                        postToCloud(QStringLiteral("sensors/online"), QJsonObject{{"sensorId", sensorId}, {"online", true}});
+                        postToCloud(QStringLiteral("sensors/online"),
+                                    QJsonObject{{"sensorId", sensorId}, {"online", true}});
                 });
 }
 

@@ -19,9 +19,9 @@ class QUdpSocket;
 namespace SensorSim {
 
 struct Options {
-    QByteArray mac;                // 6 bytes
+    QByteArray mac; // 6 bytes
     QString firmware = QStringLiteral("1.0.0");
-    QStringList networks;          // scan records, "index,ssid,rssi"
+    QStringList networks; // scan records, "index,ssid,rssi"
     int scanStatus = 0;
     QHostAddress listen = QHostAddress::AnyIPv4;
     bool tcp = true;
@@ -30,7 +30,7 @@ struct Options {
     quint16 tcpPort = 60201;
     QList<QHostAddress> replyFrom; // empty: the kernel picks the source
     int discoveryDelayMs = 0;
-    int answerLimit = -1;          // discovery requests answered; -1: all
+    int answerLimit = -1; // discovery requests answered; -1: all
     QString recordPath;
     // faults
     int refuseFirst = 0;
@@ -42,8 +42,8 @@ struct Options {
     bool shortReply = false;
     bool garbledReply = false;
     bool closeAfterReply = false;
-    QSet<int> faultCodes;          // empty: the reply faults apply to every command
-    QUrl cloudControl;             // the local cloud's control base, <web>/_control
+    QSet<int> faultCodes; // empty: the reply faults apply to every command
+    QUrl cloudControl;    // the local cloud's control base, <web>/_control
 };
 
 // A sensor on the local protocol: answers discovery datagrams and serves framed commands.

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-
 namespace {
 
 int intOption(const QCommandLineParser& p, const QString& name, int fallback)
@@ -27,7 +26,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser p;
-    p.setApplicationDescription("A ZEFRA sensor on the local protocol: discovery on UDP, framed commands on TCP.");
+    p.setApplicationDescription(
+        "A ZEFRA sensor on the local protocol: discovery on UDP, framed commands on TCP.");
     p.addHelpOption();
     p.addOptions({
         {"mac", "MAC address, 12 hex digits.", "hex", "001a2b3c4d5e"},
@@ -53,7 +53,10 @@ int main(int argc, char** argv)
         {"garbled-reply", "Replies claim more data than they carry."},
         {"close-after-reply", "Close the connection after each reply."},
         {"fault-code", "Apply the reply faults only to this command code (repeatable).", "code"},
-        {"cloud-control", "Control base of the local cloud (<web>/_control): once it has a router and measures, the sensor reports its firmware version and comes online there.", "url"},
+        {"cloud-control",
+         "Control base of the local cloud (<web>/_control): once it has a router and measures, the sensor "
+         "reports its firmware version and comes online there.",
+         "url"},
     });
     p.process(app);
 

@@ -28,7 +28,10 @@ std::map<QString, Frame::Factory>& Frame::registry()
     return map;
 }
 
-void Frame::RegisterPage(const QString& typeName, Factory factory) { registry()[typeName] = std::move(factory); }
+void Frame::RegisterPage(const QString& typeName, Factory factory)
+{
+    registry()[typeName] = std::move(factory);
+}
 
 bool Frame::Navigate(const QString& typeName, const QString& arguments)
 {
@@ -136,7 +139,10 @@ void App::OnNavigationFailed(const QString& typeName)
 
 // ---- MainPage -----------------------------------------------------------------------------
 
-void MainPage::SetSharedAppFactory(SharedAppFactory factory) { sharedAppFactory = std::move(factory); }
+void MainPage::SetSharedAppFactory(SharedAppFactory factory)
+{
+    sharedAppFactory = std::move(factory);
+}
 
 MainPage::MainPage(const QString& arguments) : arguments_(arguments)
 {
@@ -168,7 +174,8 @@ int Program::Main(int argc, char** argv, MainPage::SharedAppFactory sharedApp)
     const QString arguments = args.join(QLatin1Char(' '));
 
     // One instance per user: a later start activates the running one with its arguments.
-    const QString serverName = QStringLiteral("velmora-%1").arg(qEnvironmentVariable("USER", QStringLiteral("user")));
+    const QString serverName =
+        QStringLiteral("velmora-%1").arg(qEnvironmentVariable("USER", QStringLiteral("user")));
     {
         QLocalSocket probe;
         probe.connectToServer(serverName);

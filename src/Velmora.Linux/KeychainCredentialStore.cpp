@@ -23,16 +23,19 @@ CredentialError errorFor(QKeychain::Error code, const QString& operation)
         return CredentialError(CredentialError::Code::NoBackend,
                                operation + QStringLiteral(": no secret service on the session bus"));
     case KeychainCredentialStore::ServiceState::Locked:
-        return CredentialError(CredentialError::Code::Locked, operation + QStringLiteral(": the keyring is locked"));
+        return CredentialError(CredentialError::Code::Locked,
+                               operation + QStringLiteral(": the keyring is locked"));
     case KeychainCredentialStore::ServiceState::Unlocked:
         break;
     }
     switch (code) {
     case QKeychain::AccessDenied:
     case QKeychain::AccessDeniedByUser:
-        return CredentialError(CredentialError::Code::AccessDenied, operation + QStringLiteral(": access denied"));
+        return CredentialError(CredentialError::Code::AccessDenied,
+                               operation + QStringLiteral(": access denied"));
     case QKeychain::NoBackendAvailable:
-        return CredentialError(CredentialError::Code::NoBackend, operation + QStringLiteral(": no keychain backend"));
+        return CredentialError(CredentialError::Code::NoBackend,
+                               operation + QStringLiteral(": no keychain backend"));
     default:
         return CredentialError(CredentialError::Code::Other,
                                operation + QStringLiteral(": keychain error %1").arg(static_cast<int>(code)));
@@ -69,8 +72,7 @@ QCoro::Task<bool> finish(QKeychain::Job* job, std::chrono::milliseconds timeout)
 
 KeychainCredentialStore::KeychainCredentialStore(QString service, std::chrono::milliseconds timeout)
     : service_(std::move(service)), timeout_(timeout)
-{
-}
+{}
 
 KeychainCredentialStore::ServiceState KeychainCredentialStore::QueryServiceState()
 {
@@ -80,8 +82,9 @@ KeychainCredentialStore::ServiceState KeychainCredentialStore::QueryServiceState
     const QString name = QStringLiteral("org.freedesktop.secrets");
     if (!bus.interface()->isServiceRegistered(name).value())
         return ServiceState::Missing;
-    auto msg = QDBusMessage::createMethodCall(name, QStringLiteral("/org/freedesktop/secrets/aliases/default"),
-                                              QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    auto msg = QDBusMessage::createMethodCall(
+        name, QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     msg << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
     const QDBusMessage reply = bus.call(msg, QDBus::Block, 3000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -95,7 +98,8 @@ QCoro::Task<std::optional<QString>> KeychainCredentialStore::Read(QString key)
     const auto job = makeJob<QKeychain::ReadPasswordJob>(service_, key);
     const bool done = co_await finish(job.get(), timeout_);
     if (!done)
-        throw CredentialError(CredentialError::Code::TimedOut, QStringLiteral("read: the keychain did not answer"));
+        throw CredentialError(CredentialError::Code::TimedOut,
+                              QStringLiteral("read: the keychain did not answer"));
     if (job->error() == QKeychain::NoError)
         co_return job->textData();
     if (job->error() == QKeychain::EntryNotFound) {
@@ -112,7 +116,8 @@ QCoro::Task<> KeychainCredentialStore::Write(QString key, QString value)
     job->setTextData(value);
     const bool done = co_await finish(job.get(), timeout_);
     if (!done)
-        throw CredentialError(CredentialError::Code::TimedOut, QStringLiteral("write: the keychain did not answer"));
+        throw CredentialError(CredentialError::Code::TimedOut,
+                              QStringLiteral("write: the keychain did not answer"));
     if (job->error() != QKeychain::NoError)
         throw errorFor(job->error(), QStringLiteral("write"));
 }
@@ -122,7 +127,8 @@ QCoro::Task<> KeychainCredentialStore::Remove(QString key)
     const auto job = makeJob<QKeychain::DeletePasswordJob>(service_, key);
     const bool done = co_await finish(job.get(), timeout_);
     if (!done)
-        throw CredentialError(CredentialError::Code::TimedOut, QStringLiteral("remove: the keychain did not answer"));
+        throw CredentialError(CredentialError::Code::TimedOut,
+                              QStringLiteral("remove: the keychain did not answer"));
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
         throw errorFor(job->error(), QStringLiteral("remove"));
 }

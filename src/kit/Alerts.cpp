@@ -19,8 +19,14 @@ QCoro::Task<> nextTurn()
 }
 } // namespace
 
-AlertPresenter* AlertPresenter::Current() { return current; }
-void AlertPresenter::Install(AlertPresenter* presenter) { current = presenter; }
+AlertPresenter* AlertPresenter::Current()
+{
+    return current;
+}
+void AlertPresenter::Install(AlertPresenter* presenter)
+{
+    current = presenter;
+}
 
 QStringList ScriptedAlertPresenter::Messages() const
 {
@@ -96,7 +102,8 @@ QVariantList QmlAlertPresenter::Pending() const
 void QmlAlertPresenter::Answer(int id, bool accepted, const QString& text)
 {
     // Called from the dialog's own handler: the dialog goes away after that handler returns.
-    QMetaObject::invokeMethod(this, [this, id, accepted, text] { resolve(id, accepted, text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, id, accepted, text] { resolve(id, accepted, text); }, Qt::QueuedConnection);
 }
 
 void QmlAlertPresenter::resolve(int id, bool accepted, const QString& text)

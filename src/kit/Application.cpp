@@ -25,7 +25,8 @@ Application::Application(QObject* parent) : QObject(parent)
         connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
             if (s == Qt::ApplicationActive)
                 SendResume();
-            else if (s == Qt::ApplicationSuspended || s == Qt::ApplicationHidden || s == Qt::ApplicationInactive)
+            else if (s == Qt::ApplicationSuspended || s == Qt::ApplicationHidden ||
+                     s == Qt::ApplicationInactive)
                 SendSleep();
         });
         connect(gui, &QGuiApplication::paletteChanged, this, &Application::RequestedThemeChanged);
@@ -40,7 +41,10 @@ Application::~Application()
         current = nullptr;
 }
 
-Application* Application::Current() { return current; }
+Application* Application::Current()
+{
+    return current;
+}
 
 void Application::SetMainPage(Page* page)
 {

@@ -11,8 +11,8 @@ namespace Velmora::Kit {
 class CredentialError : public std::runtime_error {
 public:
     enum class Code { NoBackend, Locked, AccessDenied, TimedOut, Other };
-    CredentialError(Code code, const QString& detail)
-        : std::runtime_error(detail.toStdString()), code_(code) {}
+    CredentialError(Code code, const QString& detail) : std::runtime_error(detail.toStdString()), code_(code)
+    {}
     Code code() const { return code_; }
 
 private:

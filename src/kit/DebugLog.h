@@ -26,5 +26,4 @@ bool ReportErrors(const char* where, F&& action)
     return false;
 }
 
-
 } // namespace Velmora::Kit

@@ -5,16 +5,19 @@
 
 namespace Velmora::Kit {
 
-#define VELMORA_SETTER(Class, Name, Type, member)                                                  \
-    void Class::Set##Name(Type v)                                                                  \
-    {                                                                                              \
-        if (member == v)                                                                           \
-            return;                                                                                \
-        member = v;                                                                                \
-        emit Name##Changed();                                                                      \
+#define VELMORA_SETTER(Class, Name, Type, member)                                                            \
+    void Class::Set##Name(Type v)                                                                            \
+    {                                                                                                        \
+        if (member == v)                                                                                     \
+            return;                                                                                          \
+        member = v;                                                                                          \
+        emit Name##Changed();                                                                                \
     }
 
-View::View(const QString& name, QObject* parent) : QObject(parent) { setObjectName(name); }
+View::View(const QString& name, QObject* parent) : QObject(parent)
+{
+    setObjectName(name);
+}
 
 VELMORA_SETTER(View, IsVisible, bool, visible_)
 VELMORA_SETTER(View, IsEnabled, bool, enabled_)

@@ -18,7 +18,8 @@ class View : public QObject {
     Q_PROPERTY(bool IsVisible READ IsVisible WRITE SetIsVisible NOTIFY IsVisibleChanged)
     Q_PROPERTY(bool IsEnabled READ IsEnabled WRITE SetIsEnabled NOTIFY IsEnabledChanged)
     Q_PROPERTY(qreal Opacity READ Opacity WRITE SetOpacity NOTIFY OpacityChanged)
-    Q_PROPERTY(QColor BackgroundColor READ BackgroundColor WRITE SetBackgroundColor NOTIFY BackgroundColorChanged)
+    Q_PROPERTY(
+        QColor BackgroundColor READ BackgroundColor WRITE SetBackgroundColor NOTIFY BackgroundColorChanged)
     Q_PROPERTY(QVariantList Margin READ Margin NOTIFY MarginChanged)
 public:
     explicit View(const QString& name = {}, QObject* parent = nullptr);

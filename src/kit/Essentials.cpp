@@ -15,11 +15,16 @@ namespace {
 NetworkAccess fromReachability(QNetworkInformation::Reachability r)
 {
     switch (r) {
-    case QNetworkInformation::Reachability::Online: return NetworkAccess::Internet;
-    case QNetworkInformation::Reachability::Site: return NetworkAccess::ConstrainedInternet;
-    case QNetworkInformation::Reachability::Local: return NetworkAccess::Local;
-    case QNetworkInformation::Reachability::Disconnected: return NetworkAccess::None;
-    default: return NetworkAccess::Unknown;
+    case QNetworkInformation::Reachability::Online:
+        return NetworkAccess::Internet;
+    case QNetworkInformation::Reachability::Site:
+        return NetworkAccess::ConstrainedInternet;
+    case QNetworkInformation::Reachability::Local:
+        return NetworkAccess::Local;
+    case QNetworkInformation::Reachability::Disconnected:
+        return NetworkAccess::None;
+    default:
+        return NetworkAccess::Unknown;
     }
 }
 
@@ -99,9 +104,15 @@ Connectivity* Connectivity::Instance()
     return instance;
 }
 
-NetworkAccess Connectivity::NetworkAccess() { return Instance()->source_->Access(); }
+NetworkAccess Connectivity::NetworkAccess()
+{
+    return Instance()->source_->Access();
+}
 
-void Connectivity::SetSource(std::unique_ptr<ConnectivitySource> source) { Instance()->install(std::move(source)); }
+void Connectivity::SetSource(std::unique_ptr<ConnectivitySource> source)
+{
+    Instance()->install(std::move(source));
+}
 
 QString Connectivity::SourceName()
 {
@@ -133,9 +144,15 @@ QCoro::Task<bool> Launcher::OpenAsync(QUrl url)
     co_return QDesktopServices::openUrl(url);
 }
 
-void Launcher::SetHandler(std::function<bool(const QUrl&)> handler) { launchHandler = std::move(handler); }
+void Launcher::SetHandler(std::function<bool(const QUrl&)> handler)
+{
+    launchHandler = std::move(handler);
+}
 
-QString AppInfo::VersionString() { return QStringLiteral(VELMORA_VERSION); }
+QString AppInfo::VersionString()
+{
+    return QStringLiteral(VELMORA_VERSION);
+}
 
 DisplayInfo DeviceDisplay::MainDisplayInfo()
 {

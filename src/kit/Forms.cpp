@@ -21,18 +21,28 @@ Shell* shell = nullptr;
 QString ControlKindName(ControlKind kind)
 {
     switch (kind) {
-    case ControlKind::BusyIndicator: return QStringLiteral("BusyIndicator");
-    case ControlKind::ComboBox: return QStringLiteral("ComboBox");
-    case ControlKind::TextInputLayout: return QStringLiteral("TextInputLayout");
-    case ControlKind::Chart: return QStringLiteral("Chart");
+    case ControlKind::BusyIndicator:
+        return QStringLiteral("BusyIndicator");
+    case ControlKind::ComboBox:
+        return QStringLiteral("ComboBox");
+    case ControlKind::TextInputLayout:
+        return QStringLiteral("TextInputLayout");
+    case ControlKind::Chart:
+        return QStringLiteral("Chart");
     }
     return {};
 }
 
 Shell::Shell(QObject* parent) : QObject(parent) {}
 
-Application* Shell::App() const { return qobject_cast<Application*>(app_.data()); }
-QObject* Shell::AppObject() const { return app_.data(); }
+Application* Shell::App() const
+{
+    return qobject_cast<Application*>(app_.data());
+}
+QObject* Shell::AppObject() const
+{
+    return app_.data();
+}
 
 void Shell::SetApp(Application* app)
 {
@@ -69,10 +79,22 @@ void Forms::Init(const QStringList& arguments, const QList<ControlKind>& control
     initialized = true;
 }
 
-bool Forms::IsInitialized() { return initialized; }
-QList<ControlKind> Forms::Controls() { return controlKinds; }
-QStringList Forms::LaunchArguments() { return launchArguments; }
-Shell* Forms::CurrentShell() { return shell; }
+bool Forms::IsInitialized()
+{
+    return initialized;
+}
+QList<ControlKind> Forms::Controls()
+{
+    return controlKinds;
+}
+QStringList Forms::LaunchArguments()
+{
+    return launchArguments;
+}
+Shell* Forms::CurrentShell()
+{
+    return shell;
+}
 
 QCoro::Task<> Forms::LoadApplication(Application* app)
 {

@@ -9,7 +9,10 @@
 namespace Velmora::Kit {
 namespace {
 
-Application* app() { return Application::Current(); }
+Application* app()
+{
+    return Application::Current();
+}
 
 void refresh()
 {
@@ -25,7 +28,8 @@ void requireFree(Page* page, const char* operation)
     if (page->IsRetired())
         throw std::logic_error(std::string(operation) + ": the page was already removed");
     if (page->ParentPage())
-        throw std::logic_error(std::string(operation) + ": the page is already in a navigation or flyout page");
+        throw std::logic_error(std::string(operation) +
+                               ": the page is already in a navigation or flyout page");
     if (auto* a = app(); a && a->IsInWindow(page))
         throw std::logic_error(std::string(operation) + ": the page is already shown");
 }
@@ -107,7 +111,10 @@ QList<Page*> Navigation::NavigationStack() const
     return nav ? nav->Stack() : QList<Page*>{owner_};
 }
 
-QList<Page*> Navigation::ModalStack() const { return app() ? app()->ModalStack() : QList<Page*>{}; }
+QList<Page*> Navigation::ModalStack() const
+{
+    return app() ? app()->ModalStack() : QList<Page*>{};
+}
 
 // ---- Page ---------------------------------------------------------------------------------
 
@@ -123,7 +130,10 @@ void Page::SetTitle(const QString& t)
     emit TitleChanged();
 }
 
-QObject* Page::TitleView() const { return titleView_.data(); }
+QObject* Page::TitleView() const
+{
+    return titleView_.data();
+}
 
 void Page::SetTitleView(View* view)
 {
@@ -189,8 +199,9 @@ QCoro::Task<bool> Page::DisplayAlert(QString title, QString message, QString acc
 }
 
 QCoro::Task<std::optional<QString>> Page::DisplayPromptAsync(QString title, QString message, QString accept,
-                                                             QString cancel, QString placeholder, int maxLength,
-                                                             Keyboard keyboard, QString initialValue)
+                                                             QString cancel, QString placeholder,
+                                                             int maxLength, Keyboard keyboard,
+                                                             QString initialValue)
 {
     auto* presenter = AlertPresenter::Current();
     if (!presenter)
@@ -247,7 +258,10 @@ void Page::Retire()
         deleteLater();
 }
 
-bool Page::SendBackButtonPressed() { return OnBackButtonPressed(); }
+bool Page::SendBackButtonPressed()
+{
+    return OnBackButtonPressed();
+}
 
 // ---- NavigationPage -----------------------------------------------------------------------
 
@@ -324,7 +338,10 @@ QCoro::Task<> NavigationPage::PopToRootAsync()
             p->Retire();
 }
 
-Page* NavigationPage::VisibleLeaf() { return CurrentPage() ? CurrentPage()->VisibleLeaf() : this; }
+Page* NavigationPage::VisibleLeaf()
+{
+    return CurrentPage() ? CurrentPage()->VisibleLeaf() : this;
+}
 
 QList<Page*> NavigationPage::VisibleChildren()
 {
@@ -398,7 +415,10 @@ void FlyoutPage::SetIsPresented(bool v)
     emit IsPresentedChanged();
 }
 
-Page* FlyoutPage::VisibleLeaf() { return detail_ ? detail_->VisibleLeaf() : this; }
+Page* FlyoutPage::VisibleLeaf()
+{
+    return detail_ ? detail_->VisibleLeaf() : this;
+}
 
 QList<Page*> FlyoutPage::VisibleChildren()
 {

@@ -40,11 +40,15 @@ class Page : public QObject {
     Q_PROPERTY(QUrl Layout READ Layout CONSTANT)
     Q_PROPERTY(QString Title READ Title WRITE SetTitle NOTIFY TitleChanged)
     Q_PROPERTY(QObject* TitleView READ TitleView NOTIFY TitleViewChanged)
-    Q_PROPERTY(QObject* BindingContext READ BindingContext WRITE SetBindingContext NOTIFY BindingContextChanged)
-    Q_PROPERTY(QColor BackgroundColor READ BackgroundColor WRITE SetBackgroundColor NOTIFY BackgroundColorChanged)
-    Q_PROPERTY(QString IconImageSource READ IconImageSource WRITE SetIconImageSource NOTIFY IconImageSourceChanged)
+    Q_PROPERTY(
+        QObject* BindingContext READ BindingContext WRITE SetBindingContext NOTIFY BindingContextChanged)
+    Q_PROPERTY(
+        QColor BackgroundColor READ BackgroundColor WRITE SetBackgroundColor NOTIFY BackgroundColorChanged)
+    Q_PROPERTY(
+        QString IconImageSource READ IconImageSource WRITE SetIconImageSource NOTIFY IconImageSourceChanged)
     Q_PROPERTY(QVariantList Padding READ Padding NOTIFY PaddingChanged)
-    Q_PROPERTY(bool HasNavigationBar READ HasNavigationBar WRITE SetHasNavigationBar NOTIFY HasNavigationBarChanged)
+    Q_PROPERTY(
+        bool HasNavigationBar READ HasNavigationBar WRITE SetHasNavigationBar NOTIFY HasNavigationBarChanged)
     Q_PROPERTY(bool HasBackButton READ HasBackButton WRITE SetHasBackButton NOTIFY HasBackButtonChanged)
     Q_PROPERTY(bool IsAppeared READ IsAppeared NOTIFY IsAppearedChanged)
 public:
@@ -79,12 +83,10 @@ public:
 
     QCoro::Task<> DisplayAlert(QString title, QString message, QString cancel);
     QCoro::Task<bool> DisplayAlert(QString title, QString message, QString accept, QString cancel);
-    QCoro::Task<std::optional<QString>> DisplayPromptAsync(QString title, QString message,
-                                                           QString accept = QStringLiteral("OK"),
-                                                           QString cancel = QStringLiteral("Cancel"),
-                                                           QString placeholder = {}, int maxLength = -1,
-                                                           Keyboard keyboard = Keyboard::Default,
-                                                           QString initialValue = {});
+    QCoro::Task<std::optional<QString>>
+    DisplayPromptAsync(QString title, QString message, QString accept = QStringLiteral("OK"),
+                       QString cancel = QStringLiteral("Cancel"), QString placeholder = {},
+                       int maxLength = -1, Keyboard keyboard = Keyboard::Default, QString initialValue = {});
 
     // Kit internals: appearance follows what the window shows; each is sent once per change.
     void SendAppearing();
@@ -155,7 +157,8 @@ class NavigationPage : public Page {
     Q_PROPERTY(QObject* CurrentPage READ CurrentPageObject NOTIFY StackChanged)
     Q_PROPERTY(QVariantList Stack READ StackObjects NOTIFY StackChanged)
     Q_PROPERTY(int Depth READ Depth NOTIFY StackChanged)
-    Q_PROPERTY(QColor BarBackgroundColor READ BarBackgroundColor WRITE SetBarBackgroundColor NOTIFY BarBackgroundColorChanged)
+    Q_PROPERTY(QColor BarBackgroundColor READ BarBackgroundColor WRITE SetBarBackgroundColor NOTIFY
+                   BarBackgroundColorChanged)
     Q_PROPERTY(QColor BarTextColor READ BarTextColor WRITE SetBarTextColor NOTIFY BarTextColorChanged)
 public:
     explicit NavigationPage(Page* root, QObject* parent = nullptr);

@@ -15,7 +15,10 @@ QVariant PageStackModel::data(const QModelIndex& index, int role) const
     return QVariant::fromValue<QObject*>(pages_[index.row()].data());
 }
 
-QHash<int, QByteArray> PageStackModel::roleNames() const { return {{Qt::UserRole, "page"}}; }
+QHash<int, QByteArray> PageStackModel::roleNames() const
+{
+    return {{Qt::UserRole, "page"}};
+}
 
 void PageStackModel::Append(Page* page)
 {

@@ -8,8 +8,14 @@ namespace {
 // Keys are stored under one group so QSettings' own key syntax ('/', '\\') cannot reshape them.
 const QString Group = QStringLiteral("Properties");
 
-QString encodeKey(const QString& key) { return QString::fromLatin1(key.toUtf8().toPercentEncoding()); }
-QString decodeKey(const QString& key) { return QString::fromUtf8(QByteArray::fromPercentEncoding(key.toLatin1())); }
+QString encodeKey(const QString& key)
+{
+    return QString::fromLatin1(key.toUtf8().toPercentEncoding());
+}
+QString decodeKey(const QString& key)
+{
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(key.toLatin1()));
+}
 } // namespace
 
 PropertyStore::PropertyStore(const QString& path)
@@ -26,20 +32,35 @@ PropertyStore::PropertyStore(const QString& path)
 
 PropertyStore::~PropertyStore() = default;
 
-bool PropertyStore::Contains(const QString& key) const { return values_.contains(key); }
+bool PropertyStore::Contains(const QString& key) const
+{
+    return values_.contains(key);
+}
 
 QString PropertyStore::Value(const QString& key, const QString& fallback) const
 {
     return values_.value(key, fallback);
 }
 
-void PropertyStore::Set(const QString& key, const QString& value) { values_.insert(key, value); }
+void PropertyStore::Set(const QString& key, const QString& value)
+{
+    values_.insert(key, value);
+}
 
-bool PropertyStore::Remove(const QString& key) { return values_.remove(key) > 0; }
+bool PropertyStore::Remove(const QString& key)
+{
+    return values_.remove(key) > 0;
+}
 
-void PropertyStore::Clear() { values_.clear(); }
+void PropertyStore::Clear()
+{
+    values_.clear();
+}
 
-QStringList PropertyStore::Keys() const { return values_.keys(); }
+QStringList PropertyStore::Keys() const
+{
+    return values_.keys();
+}
 
 void PropertyStore::Save()
 {
@@ -53,6 +74,9 @@ void PropertyStore::Save()
         throw std::runtime_error("settings cannot be written: " + settings_->fileName().toStdString());
 }
 
-QString PropertyStore::FilePath() const { return settings_->fileName(); }
+QString PropertyStore::FilePath() const
+{
+    return settings_->fileName();
+}
 
 } // namespace Velmora::Kit

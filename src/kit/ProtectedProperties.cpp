@@ -9,8 +9,7 @@ namespace Velmora::Kit {
 
 ProtectedProperties::ProtectedProperties(CredentialStore* store, QString entryKey, QObject* parent)
     : QObject(parent), store_(store), entryKey_(std::move(entryKey))
-{
-}
+{}
 
 QCoro::Task<> ProtectedProperties::Load()
 {

@@ -22,7 +22,10 @@ public:
     bool IsLoaded() const { return loaded_; }
 
     bool Contains(const QString& key) const { return values_.contains(key); }
-    QString Value(const QString& key, const QString& fallback = {}) const { return values_.value(key, fallback); }
+    QString Value(const QString& key, const QString& fallback = {}) const
+    {
+        return values_.value(key, fallback);
+    }
     void Set(const QString& key, const QString& value);
     bool Remove(const QString& key);
     void Clear();

@@ -22,7 +22,10 @@ qint64 clockOffsetMs = 0;
 
 } // namespace
 
-double Timing::Scale() { return scale.load(); }
+double Timing::Scale()
+{
+    return scale.load();
+}
 
 void Timing::SetScale(double s)
 {
@@ -55,9 +58,15 @@ QDateTime Clock::UtcNow()
     return base.addMSecs(clockOffsetMs);
 }
 
-QDateTime Clock::Now() { return UtcNow().toLocalTime(); }
+QDateTime Clock::Now()
+{
+    return UtcNow().toLocalTime();
+}
 
-qint64 Clock::UnixSeconds() { return UtcNow().toSecsSinceEpoch(); }
+qint64 Clock::UnixSeconds()
+{
+    return UtcNow().toSecsSinceEpoch();
+}
 
 void Clock::Set(std::function<QDateTime()> utcNow)
 {

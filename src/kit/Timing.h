@@ -21,7 +21,7 @@ public:
 // Clock readings (today, the last 60 minutes, token expiry). Not scaled: tests move the clock.
 class Clock {
 public:
-    static QDateTime Now();      // local time
+    static QDateTime Now(); // local time
     static QDateTime UtcNow();
     static qint64 UnixSeconds();
     // Tests: a replacement clock (UTC); null restores the system clock.

@@ -4,11 +4,12 @@
 
 namespace Velmora::ViewModel::DataClass {
 
-PatchSensorSettingsRequest PatchSensorSettingsRequest::Parse(const std::optional<SensorSettings> &sensorSettings)
+PatchSensorSettingsRequest
+PatchSensorSettingsRequest::Parse(const std::optional<SensorSettings>& sensorSettings)
 {
     if (!sensorSettings)
         throw std::invalid_argument("PatchSensorSettingsRequest::Parse: no sensor settings given");
-    const SensorSettings &s = *sensorSettings;
+    const SensorSettings& s = *sensorSettings;
     PatchSensorSettingsRequest request;
     request.name = s.name;
     request.sensorId = s.sensorId;
@@ -27,11 +28,11 @@ PatchSensorSettingsRequest PatchSensorSettingsRequest::Parse(const std::optional
 
 } // namespace Velmora::ViewModel::DataClass
 
-#define VELMORA_DATACLASS_INSTANTIATE(R)                                                                            \
-    template std::optional<::Velmora::ViewModel::DataClass::R>                                                     \
-    Velmora::ViewModel::Json::Read<::Velmora::ViewModel::DataClass::R>(QStringView);                                \
-    template QString Velmora::ViewModel::Json::Write<::Velmora::ViewModel::DataClass::R>(                          \
-        const ::Velmora::ViewModel::DataClass::R &);                                                                \
-    template void Velmora::ViewModel::Json::MoveToThread<::Velmora::ViewModel::DataClass::R>(                      \
-        const ::Velmora::ViewModel::DataClass::R &, QThread *);
+#define VELMORA_DATACLASS_INSTANTIATE(R)                                                                     \
+    template std::optional<::Velmora::ViewModel::DataClass::R>                                               \
+        Velmora::ViewModel::Json::Read<::Velmora::ViewModel::DataClass::R>(QStringView);                     \
+    template QString Velmora::ViewModel::Json::Write<::Velmora::ViewModel::DataClass::R>(                    \
+        const ::Velmora::ViewModel::DataClass::R&);                                                          \
+    template void Velmora::ViewModel::Json::MoveToThread<::Velmora::ViewModel::DataClass::R>(                \
+        const ::Velmora::ViewModel::DataClass::R&, QThread*);
 VELMORA_DATACLASS_RECORDS(VELMORA_DATACLASS_INSTANTIATE)

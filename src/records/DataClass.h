@@ -16,8 +16,10 @@
 namespace Velmora::ViewModel::DataClass {
 
 using Text = std::optional<QString>;
-template <class T> using List = std::optional<QList<T>>;
-template <class T> using Dictionary = std::optional<QMap<QString, T>>;
+template <class T>
+using List = std::optional<QList<T>>;
+template <class T>
+using Dictionary = std::optional<QMap<QString, T>>;
 
 inline constexpr int SuccessCode = 20000;
 
@@ -44,17 +46,28 @@ struct SensorSettings {
     bool doesNeedfirmwareUpdate = false;
     bool isFirmUp = false;
 
-    bool operator==(const SensorSettings &) const = default;
+    bool operator==(const SensorSettings&) const = default;
     static constexpr auto Members()
     {
         using Self = SensorSettings;
         return std::tuple{
-            VELMORA_JSON_FIELD(name), VELMORA_JSON_FIELD(sensorId), VELMORA_JSON_FIELD(snsEndpointArn),
-            VELMORA_JSON_FIELD(certificateId), VELMORA_JSON_FIELD(interval), VELMORA_JSON_FIELD(times),
-            VELMORA_JSON_FIELD(state), VELMORA_JSON_FIELD(registered), VELMORA_JSON_FIELD(notify_temp),
-            VELMORA_JSON_FIELD(notify_temp_time), VELMORA_JSON_FIELD(notify_temp_on), VELMORA_JSON_FIELD(notify_co2),
-            VELMORA_JSON_FIELD(notify_co2_time), VELMORA_JSON_FIELD(notify_co2_on), VELMORA_JSON_FIELD(firmwareVersion),
-            VELMORA_JSON_FIELD(firmwareVersionTime), VELMORA_JSON_FIELD(doesNeedfirmwareUpdate),
+            VELMORA_JSON_FIELD(name),
+            VELMORA_JSON_FIELD(sensorId),
+            VELMORA_JSON_FIELD(snsEndpointArn),
+            VELMORA_JSON_FIELD(certificateId),
+            VELMORA_JSON_FIELD(interval),
+            VELMORA_JSON_FIELD(times),
+            VELMORA_JSON_FIELD(state),
+            VELMORA_JSON_FIELD(registered),
+            VELMORA_JSON_FIELD(notify_temp),
+            VELMORA_JSON_FIELD(notify_temp_time),
+            VELMORA_JSON_FIELD(notify_temp_on),
+            VELMORA_JSON_FIELD(notify_co2),
+            VELMORA_JSON_FIELD(notify_co2_time),
+            VELMORA_JSON_FIELD(notify_co2_on),
+            VELMORA_JSON_FIELD(firmwareVersion),
+            VELMORA_JSON_FIELD(firmwareVersionTime),
+            VELMORA_JSON_FIELD(doesNeedfirmwareUpdate),
             VELMORA_JSON_FIELD(isFirmUp),
         };
     }
@@ -64,7 +77,7 @@ struct CsvData {
     Text CsvDay;
     Text datetime;
 
-    bool operator==(const CsvData &) const = default;
+    bool operator==(const CsvData&) const = default;
     static constexpr auto Members()
     {
         using Self = CsvData;
@@ -77,11 +90,12 @@ struct mailInfo {
     Text approval;
     bool admin = false;
 
-    bool operator==(const mailInfo &) const = default;
+    bool operator==(const mailInfo&) const = default;
     static constexpr auto Members()
     {
         using Self = mailInfo;
-        return std::tuple{VELMORA_JSON_FIELD(mailAddress), VELMORA_JSON_FIELD(approval), VELMORA_JSON_FIELD(admin)};
+        return std::tuple{VELMORA_JSON_FIELD(mailAddress), VELMORA_JSON_FIELD(approval),
+                          VELMORA_JSON_FIELD(admin)};
     }
 };
 
@@ -89,7 +103,7 @@ struct sensorMailInfo {
     Text sensorId;
     List<mailInfo> mailingList;
 
-    bool operator==(const sensorMailInfo &) const = default;
+    bool operator==(const sensorMailInfo&) const = default;
     static constexpr auto Members()
     {
         using Self = sensorMailInfo;
@@ -105,11 +119,12 @@ struct CommonResponse {
     Text sensorId;
 
     bool IsSuccess() const { return errorCode == SuccessCode; }
-    bool operator==(const CommonResponse &) const = default;
+    bool operator==(const CommonResponse&) const = default;
     static constexpr auto Members()
     {
         using Self = CommonResponse;
-        return std::tuple{VELMORA_JSON_FIELD(errorCode), VELMORA_JSON_FIELD(message), VELMORA_JSON_FIELD(sensorId)};
+        return std::tuple{VELMORA_JSON_FIELD(errorCode), VELMORA_JSON_FIELD(message),
+                          VELMORA_JSON_FIELD(sensorId)};
     }
 };
 
@@ -119,11 +134,12 @@ struct GetSensorsResponse {
     Dictionary<SensorSettings> sensors;
 
     bool IsSuccess() const { return errorCode == SuccessCode; }
-    bool operator==(const GetSensorsResponse &) const = default;
+    bool operator==(const GetSensorsResponse&) const = default;
     static constexpr auto Members()
     {
         using Self = GetSensorsResponse;
-        return std::tuple{VELMORA_JSON_FIELD(errorCode), VELMORA_JSON_FIELD(message), VELMORA_JSON_FIELD(sensors)};
+        return std::tuple{VELMORA_JSON_FIELD(errorCode), VELMORA_JSON_FIELD(message),
+                          VELMORA_JSON_FIELD(sensors)};
     }
 };
 
@@ -136,12 +152,12 @@ struct GetCertResponse {
     Text privateKey;
 
     bool IsSuccess() const { return errorCode == SuccessCode; }
-    bool operator==(const GetCertResponse &) const = default;
+    bool operator==(const GetCertResponse&) const = default;
     static constexpr auto Members()
     {
         using Self = GetCertResponse;
-        return std::tuple{VELMORA_JSON_FIELD(errorCode),     VELMORA_JSON_FIELD(message),
-                          VELMORA_JSON_FIELD(sensorId),      VELMORA_JSON_FIELD(certificateId),
+        return std::tuple{VELMORA_JSON_FIELD(errorCode),      VELMORA_JSON_FIELD(message),
+                          VELMORA_JSON_FIELD(sensorId),       VELMORA_JSON_FIELD(certificateId),
                           VELMORA_JSON_FIELD(certificatePem), VELMORA_JSON_FIELD(privateKey)};
     }
 };
@@ -154,12 +170,13 @@ struct GetSensorDataNowResponse {
     SensorDataPtr sensor; // none when the sensor has no current reading
 
     bool IsSuccess() const { return errorCode == SuccessCode; }
-    bool operator==(const GetSensorDataNowResponse &) const = default;
+    bool operator==(const GetSensorDataNowResponse&) const = default;
     static constexpr auto Members()
     {
         using Self = GetSensorDataNowResponse;
-        return std::tuple{VELMORA_JSON_FIELD(errorCode), VELMORA_JSON_FIELD(message), VELMORA_JSON_FIELD(finishCode),
-                          VELMORA_JSON_FIELD(time), VELMORA_JSON_FIELD(sensor)};
+        return std::tuple{VELMORA_JSON_FIELD(errorCode), VELMORA_JSON_FIELD(message),
+                          VELMORA_JSON_FIELD(finishCode), VELMORA_JSON_FIELD(time),
+                          VELMORA_JSON_FIELD(sensor)};
     }
 };
 
@@ -171,12 +188,13 @@ struct GetSensorDataDayResponse {
     List<SensorDataPtr> data;
 
     bool IsSuccess() const { return errorCode == SuccessCode; }
-    bool operator==(const GetSensorDataDayResponse &) const = default;
+    bool operator==(const GetSensorDataDayResponse&) const = default;
     static constexpr auto Members()
     {
         using Self = GetSensorDataDayResponse;
-        return std::tuple{VELMORA_JSON_FIELD(errorCode), VELMORA_JSON_FIELD(message), VELMORA_JSON_FIELD(sensorId),
-                          VELMORA_JSON_FIELD(datetime), VELMORA_JSON_FIELD(data)};
+        return std::tuple{VELMORA_JSON_FIELD(errorCode), VELMORA_JSON_FIELD(message),
+                          VELMORA_JSON_FIELD(sensorId), VELMORA_JSON_FIELD(datetime),
+                          VELMORA_JSON_FIELD(data)};
     }
 };
 
@@ -188,12 +206,13 @@ struct GetCsvDataDayResponse {
     List<CsvData> urlList;
 
     bool IsSuccess() const { return errorCode == SuccessCode; }
-    bool operator==(const GetCsvDataDayResponse &) const = default;
+    bool operator==(const GetCsvDataDayResponse&) const = default;
     static constexpr auto Members()
     {
         using Self = GetCsvDataDayResponse;
-        return std::tuple{VELMORA_JSON_FIELD(errorCode), VELMORA_JSON_FIELD(message), VELMORA_JSON_FIELD(sensorId),
-                          VELMORA_JSON_FIELD(bucket), VELMORA_JSON_FIELD(urlList)};
+        return std::tuple{VELMORA_JSON_FIELD(errorCode), VELMORA_JSON_FIELD(message),
+                          VELMORA_JSON_FIELD(sensorId), VELMORA_JSON_FIELD(bucket),
+                          VELMORA_JSON_FIELD(urlList)};
     }
 };
 
@@ -205,12 +224,13 @@ struct GetLatestFwVersionResponse {
     int required = 0;
 
     bool IsSuccess() const { return errorCode == SuccessCode; }
-    bool operator==(const GetLatestFwVersionResponse &) const = default;
+    bool operator==(const GetLatestFwVersionResponse&) const = default;
     static constexpr auto Members()
     {
         using Self = GetLatestFwVersionResponse;
-        return std::tuple{VELMORA_JSON_FIELD(errorCode), VELMORA_JSON_FIELD(message), VELMORA_JSON_FIELD(version),
-                          VELMORA_JSON_FIELD(versionTime), VELMORA_JSON_FIELD(required)};
+        return std::tuple{VELMORA_JSON_FIELD(errorCode), VELMORA_JSON_FIELD(message),
+                          VELMORA_JSON_FIELD(version), VELMORA_JSON_FIELD(versionTime),
+                          VELMORA_JSON_FIELD(required)};
     }
 };
 
@@ -221,12 +241,12 @@ struct GetFwVersionResponse {
     int versionTime = 0;
 
     bool IsSuccess() const { return errorCode == SuccessCode; }
-    bool operator==(const GetFwVersionResponse &) const = default;
+    bool operator==(const GetFwVersionResponse&) const = default;
     static constexpr auto Members()
     {
         using Self = GetFwVersionResponse;
-        return std::tuple{VELMORA_JSON_FIELD(version), VELMORA_JSON_FIELD(errorCode), VELMORA_JSON_FIELD(message),
-                          VELMORA_JSON_FIELD(versionTime)};
+        return std::tuple{VELMORA_JSON_FIELD(version), VELMORA_JSON_FIELD(errorCode),
+                          VELMORA_JSON_FIELD(message), VELMORA_JSON_FIELD(versionTime)};
     }
 };
 
@@ -236,11 +256,12 @@ struct GetFwUpdateTextResponse {
     Text updateText;
 
     bool IsSuccess() const { return errorCode == SuccessCode; }
-    bool operator==(const GetFwUpdateTextResponse &) const = default;
+    bool operator==(const GetFwUpdateTextResponse&) const = default;
     static constexpr auto Members()
     {
         using Self = GetFwUpdateTextResponse;
-        return std::tuple{VELMORA_JSON_FIELD(errorCode), VELMORA_JSON_FIELD(message), VELMORA_JSON_FIELD(updateText)};
+        return std::tuple{VELMORA_JSON_FIELD(errorCode), VELMORA_JSON_FIELD(message),
+                          VELMORA_JSON_FIELD(updateText)};
     }
 };
 
@@ -252,7 +273,7 @@ struct GetLatestAppVersionResponse {
     Text required; // a text here, unlike the firmware reply
 
     bool IsSuccess() const { return errorCode == SuccessCode; }
-    bool operator==(const GetLatestAppVersionResponse &) const = default;
+    bool operator==(const GetLatestAppVersionResponse&) const = default;
     static constexpr auto Members()
     {
         using Self = GetLatestAppVersionResponse;
@@ -267,11 +288,12 @@ struct GetMailAddressResponse {
     List<sensorMailInfo> listSensor;
 
     bool IsSuccess() const { return errorCode == SuccessCode; }
-    bool operator==(const GetMailAddressResponse &) const = default;
+    bool operator==(const GetMailAddressResponse&) const = default;
     static constexpr auto Members()
     {
         using Self = GetMailAddressResponse;
-        return std::tuple{VELMORA_JSON_FIELD(errorCode), VELMORA_JSON_FIELD(message), VELMORA_JSON_FIELD(listSensor)};
+        return std::tuple{VELMORA_JSON_FIELD(errorCode), VELMORA_JSON_FIELD(message),
+                          VELMORA_JSON_FIELD(listSensor)};
     }
 };
 
@@ -287,13 +309,14 @@ struct PostSensorSettingsRequest {
     int times = 0;
     int state = 0;
 
-    bool operator==(const PostSensorSettingsRequest &) const = default;
+    bool operator==(const PostSensorSettingsRequest&) const = default;
     static constexpr auto Members()
     {
         using Self = PostSensorSettingsRequest;
-        return std::tuple{VELMORA_JSON_FIELD(name),          VELMORA_JSON_FIELD(sensorId), VELMORA_JSON_FIELD(mac),
-                          VELMORA_JSON_FIELD(snsEndpointArn), VELMORA_JSON_FIELD(certificateId),
-                          VELMORA_JSON_FIELD(interval),      VELMORA_JSON_FIELD(times),    VELMORA_JSON_FIELD(state)};
+        return std::tuple{VELMORA_JSON_FIELD(name),          VELMORA_JSON_FIELD(sensorId),
+                          VELMORA_JSON_FIELD(mac),           VELMORA_JSON_FIELD(snsEndpointArn),
+                          VELMORA_JSON_FIELD(certificateId), VELMORA_JSON_FIELD(interval),
+                          VELMORA_JSON_FIELD(times),         VELMORA_JSON_FIELD(state)};
     }
 };
 
@@ -314,17 +337,25 @@ struct PatchSensorSettingsRequest {
 
     // A copy of the settings without the certificate id (which stays none). Throws
     // std::invalid_argument when no settings are given.
-    static PatchSensorSettingsRequest Parse(const std::optional<SensorSettings> &sensorSettings);
+    static PatchSensorSettingsRequest Parse(const std::optional<SensorSettings>& sensorSettings);
 
-    bool operator==(const PatchSensorSettingsRequest &) const = default;
+    bool operator==(const PatchSensorSettingsRequest&) const = default;
     static constexpr auto Members()
     {
         using Self = PatchSensorSettingsRequest;
         return std::tuple{
-            VELMORA_JSON_FIELD(name),           VELMORA_JSON_FIELD(sensorId),      VELMORA_JSON_FIELD(snsEndpointArn),
-            VELMORA_JSON_FIELD(certificateId),  VELMORA_JSON_FIELD(interval),      VELMORA_JSON_FIELD(times),
-            VELMORA_JSON_FIELD(state),          VELMORA_JSON_FIELD(notify_temp),   VELMORA_JSON_FIELD(notify_temp_time),
-            VELMORA_JSON_FIELD(notify_temp_on), VELMORA_JSON_FIELD(notify_co2),    VELMORA_JSON_FIELD(notify_co2_time),
+            VELMORA_JSON_FIELD(name),
+            VELMORA_JSON_FIELD(sensorId),
+            VELMORA_JSON_FIELD(snsEndpointArn),
+            VELMORA_JSON_FIELD(certificateId),
+            VELMORA_JSON_FIELD(interval),
+            VELMORA_JSON_FIELD(times),
+            VELMORA_JSON_FIELD(state),
+            VELMORA_JSON_FIELD(notify_temp),
+            VELMORA_JSON_FIELD(notify_temp_time),
+            VELMORA_JSON_FIELD(notify_temp_on),
+            VELMORA_JSON_FIELD(notify_co2),
+            VELMORA_JSON_FIELD(notify_co2_time),
             VELMORA_JSON_FIELD(notify_co2_on),
         };
     }
@@ -334,7 +365,7 @@ struct PostUpdateSensorRequest {
     Text mode;
     Text fwName;
 
-    bool operator==(const PostUpdateSensorRequest &) const = default;
+    bool operator==(const PostUpdateSensorRequest&) const = default;
     static constexpr auto Members()
     {
         using Self = PostUpdateSensorRequest;
@@ -345,7 +376,7 @@ struct PostUpdateSensorRequest {
 struct PostAddMailAddressRequest {
     List<mailInfo> mailingList;
 
-    bool operator==(const PostAddMailAddressRequest &) const = default;
+    bool operator==(const PostAddMailAddressRequest&) const = default;
     static constexpr auto Members()
     {
         using Self = PostAddMailAddressRequest;
@@ -356,7 +387,7 @@ struct PostAddMailAddressRequest {
 struct PostConfirmMailAddressRequest {
     List<QString> mailAddress; // a JSON array of addresses
 
-    bool operator==(const PostConfirmMailAddressRequest &) const = default;
+    bool operator==(const PostConfirmMailAddressRequest&) const = default;
     static constexpr auto Members()
     {
         using Self = PostConfirmMailAddressRequest;
@@ -368,7 +399,7 @@ struct PostMoveUserRequest {
     Text oldUser;
     Text newUser;
 
-    bool operator==(const PostMoveUserRequest &) const = default;
+    bool operator==(const PostMoveUserRequest&) const = default;
     static constexpr auto Members()
     {
         using Self = PostMoveUserRequest;
@@ -380,7 +411,7 @@ struct PostCopyUserRequest {
     Text oldUser;
     Text newUser;
 
-    bool operator==(const PostCopyUserRequest &) const = default;
+    bool operator==(const PostCopyUserRequest&) const = default;
     static constexpr auto Members()
     {
         using Self = PostCopyUserRequest;
@@ -392,7 +423,7 @@ struct PostCopyUserRequest {
 struct GetLatestFwVersionRequest {
     Text model;
 
-    bool operator==(const GetLatestFwVersionRequest &) const = default;
+    bool operator==(const GetLatestFwVersionRequest&) const = default;
     static constexpr auto Members()
     {
         using Self = GetLatestFwVersionRequest;
@@ -403,20 +434,22 @@ struct GetLatestFwVersionRequest {
 } // namespace Velmora::ViewModel::DataClass
 
 // The conversions of every record are compiled once, in DataClass.cpp.
-#define VELMORA_DATACLASS_RECORDS(X)                                                                               \
-    X(SensorSettings) X(CsvData) X(mailInfo) X(sensorMailInfo) X(CommonResponse) X(GetSensorsResponse)              \
-    X(GetCertResponse) X(GetSensorDataNowResponse) X(GetSensorDataDayResponse) X(GetCsvDataDayResponse)            \
-    X(GetLatestFwVersionResponse) X(GetFwVersionResponse) X(GetFwUpdateTextResponse) X(GetLatestAppVersionResponse) \
-    X(GetMailAddressResponse) X(PostSensorSettingsRequest) X(PatchSensorSettingsRequest) X(PostUpdateSensorRequest)  \
-    X(PostAddMailAddressRequest) X(PostConfirmMailAddressRequest) X(PostMoveUserRequest) X(PostCopyUserRequest)     \
-    X(GetLatestFwVersionRequest)
+#define VELMORA_DATACLASS_RECORDS(X)                                                                         \
+    X(SensorSettings)                                                                                        \
+    X(CsvData) X(mailInfo) X(sensorMailInfo) X(CommonResponse) X(GetSensorsResponse) X(GetCertResponse)      \
+        X(GetSensorDataNowResponse) X(GetSensorDataDayResponse) X(GetCsvDataDayResponse)                     \
+            X(GetLatestFwVersionResponse) X(GetFwVersionResponse) X(GetFwUpdateTextResponse)                 \
+                X(GetLatestAppVersionResponse) X(GetMailAddressResponse) X(PostSensorSettingsRequest)        \
+                    X(PatchSensorSettingsRequest) X(PostUpdateSensorRequest) X(PostAddMailAddressRequest)    \
+                        X(PostConfirmMailAddressRequest) X(PostMoveUserRequest) X(PostCopyUserRequest)       \
+                            X(GetLatestFwVersionRequest)
 
-#define VELMORA_DATACLASS_EXTERN(R)                                                                                 \
-    extern template std::optional<::Velmora::ViewModel::DataClass::R>                                              \
-    Velmora::ViewModel::Json::Read<::Velmora::ViewModel::DataClass::R>(QStringView);                                \
-    extern template QString Velmora::ViewModel::Json::Write<::Velmora::ViewModel::DataClass::R>(                   \
-        const ::Velmora::ViewModel::DataClass::R &);                                                                \
-    extern template void Velmora::ViewModel::Json::MoveToThread<::Velmora::ViewModel::DataClass::R>(               \
-        const ::Velmora::ViewModel::DataClass::R &, QThread *);
+#define VELMORA_DATACLASS_EXTERN(R)                                                                          \
+    extern template std::optional<::Velmora::ViewModel::DataClass::R>                                        \
+        Velmora::ViewModel::Json::Read<::Velmora::ViewModel::DataClass::R>(QStringView);                     \
+    extern template QString Velmora::ViewModel::Json::Write<::Velmora::ViewModel::DataClass::R>(             \
+        const ::Velmora::ViewModel::DataClass::R&);                                                          \
+    extern template void Velmora::ViewModel::Json::MoveToThread<::Velmora::ViewModel::DataClass::R>(         \
+        const ::Velmora::ViewModel::DataClass::R&, QThread*);
 VELMORA_DATACLASS_RECORDS(VELMORA_DATACLASS_EXTERN)
 #undef VELMORA_DATACLASS_EXTERN

@@ -10,11 +10,14 @@
 
 namespace Velmora::ViewModel::Json {
 
-JsonError::JsonError(const QString &message) : std::runtime_error(message.toStdString()) {}
+JsonError::JsonError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
 namespace {
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 int HexValue(char16_t c)
 {
@@ -27,16 +30,22 @@ int HexValue(char16_t c)
     return -1;
 }
 
-const char *KindName(Reader::Kind kind)
+const char* KindName(Reader::Kind kind)
 {
     switch (kind) {
-    case Reader::Kind::Null: return "null";
+    case Reader::Kind::Null:
+        return "null";
     case Reader::Kind::True:
-    case Reader::Kind::False: return "a boolean";
-    case Reader::Kind::Number: return "a number";
-    case Reader::Kind::String: return "a string";
-    case Reader::Kind::Object: return "an object";
-    case Reader::Kind::Array: return "an array";
+    case Reader::Kind::False:
+        return "a boolean";
+    case Reader::Kind::Number:
+        return "a number";
+    case Reader::Kind::String:
+        return "a string";
+    case Reader::Kind::Object:
+        return "an object";
+    case Reader::Kind::Array:
+        return "an array";
     }
     return "a value";
 }
@@ -44,17 +53,16 @@ const char *KindName(Reader::Kind kind)
 } // namespace
 
 Reader::Reader(QStringView text)
-    : m_begin(text.data()), m_p(text.data()), m_end(text.data() + text.size()), m_tokenStart(m_p)
-{
-}
+    : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), tokenStart_(p_)
+{}
 
 QChar Reader::SkipSpace()
 {
-    while (m_p < m_end) {
-        const char16_t c = m_p->unicode();
+    while (p_ < end_) {
+        const char16_t c = p_->unicode();
         if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
-            return *m_p;
-        ++m_p;
+            return *p_;
+        ++p_;
     }
     return QChar(0xFFFF);
 }
@@ -62,20 +70,27 @@ QChar Reader::SkipSpace()
 Reader::Kind Reader::Peek()
 {
     const char16_t c = SkipSpace().unicode();
-    m_tokenStart = m_p;
-    if (m_p == m_end) {
+    tokenStart_ = p_;
+    if (p_ == end_) {
         bool blank = true;
-        for (const QChar *q = m_begin; q < m_end && blank; ++q)
+        for (const QChar* q = begin_; q < end_ && blank; ++q)
             blank = q->isSpace();
-        Fail(blank ? QStringLiteral("the JSON text is empty") : QStringLiteral("unexpected end of the JSON text"));
+        Fail(blank ? QStringLiteral("the JSON text is empty")
+                   : QStringLiteral("unexpected end of the JSON text"));
     }
     switch (c) {
-    case u'n': return Kind::Null;
-    case u't': return Kind::True;
-    case u'f': return Kind::False;
-    case u'"': return Kind::String;
-    case u'{': return Kind::Object;
-    case u'[': return Kind::Array;
+    case u'n':
+        return Kind::Null;
+    case u't':
+        return Kind::True;
+    case u'f':
+        return Kind::False;
+    case u'"':
+        return Kind::String;
+    case u'{':
+        return Kind::Object;
+    case u'[':
+        return Kind::Array;
     default:
         if (c == u'-' || IsDigit(c))
             return Kind::Number;
@@ -85,12 +100,12 @@ Reader::Kind Reader::Peek()
     }
 }
 
-void Reader::ExpectLiteral(const char *word)
+void Reader::ExpectLiteral(const char* word)
 {
-    const QChar *start = m_p;
-    for (const char *w = word; *w; ++w, ++m_p) {
-        if (m_p == m_end || m_p->unicode() != char16_t(*w)) {
-            m_p = start;
+    const QChar* start = p_;
+    for (const char* w = word; *w; ++w, ++p_) {
+        if (p_ == end_ || p_->unicode() != char16_t(*w)) {
+            p_ = start;
             Fail(QStringLiteral("invalid literal"));
         }
     }
@@ -107,55 +122,61 @@ bool Reader::ConsumeNull()
 bool Reader::ReadBool()
 {
     switch (Peek()) {
-    case Kind::True: ExpectLiteral("true"); return true;
-    case Kind::False: ExpectLiteral("false"); return false;
-    default: WrongType("true or false");
+    case Kind::True:
+        ExpectLiteral("true");
+        return true;
+    case Kind::False:
+        ExpectLiteral("false");
+        return false;
+    default:
+        WrongType("true or false");
     }
 }
 
-void Reader::WrongType(const char *expected)
+void Reader::WrongType(const char* expected)
 {
     const Kind found = Peek();
-    Fail(QStringLiteral("expected %1, found %2").arg(QLatin1StringView(expected), QLatin1StringView(KindName(found))));
+    Fail(QStringLiteral("expected %1, found %2")
+             .arg(QLatin1StringView(expected), QLatin1StringView(KindName(found))));
 }
 
-void Reader::ScanNumber(bool &integral)
+void Reader::ScanNumber(bool& integral)
 {
     integral = true;
-    const QChar *start = m_p;
-    auto bad = [&](const char *what) {
-        m_p = start;
+    const QChar* start = p_;
+    auto bad = [&](const char* what) {
+        p_ = start;
         Fail(QLatin1StringView(what));
     };
-    if (m_p < m_end && *m_p == u'-')
-        ++m_p;
-    if (m_p == m_end || !IsDigit(m_p->unicode()))
+    if (p_ < end_ && *p_ == u'-')
+        ++p_;
+    if (p_ == end_ || !IsDigit(p_->unicode()))
         bad("invalid number");
-    if (*m_p == u'0') {
-        ++m_p;
-        if (m_p < m_end && IsDigit(m_p->unicode()))
+    if (*p_ == u'0') {
+        ++p_;
+        if (p_ < end_ && IsDigit(p_->unicode()))
             bad("invalid number (leading zero)");
     } else {
-        while (m_p < m_end && IsDigit(m_p->unicode()))
-            ++m_p;
+        while (p_ < end_ && IsDigit(p_->unicode()))
+            ++p_;
     }
-    if (m_p < m_end && *m_p == u'.') {
+    if (p_ < end_ && *p_ == u'.') {
         integral = false;
-        ++m_p;
-        if (m_p == m_end || !IsDigit(m_p->unicode()))
+        ++p_;
+        if (p_ == end_ || !IsDigit(p_->unicode()))
             bad("invalid number");
-        while (m_p < m_end && IsDigit(m_p->unicode()))
-            ++m_p;
+        while (p_ < end_ && IsDigit(p_->unicode()))
+            ++p_;
     }
-    if (m_p < m_end && (*m_p == u'e' || *m_p == u'E')) {
+    if (p_ < end_ && (*p_ == u'e' || *p_ == u'E')) {
         integral = false;
-        ++m_p;
-        if (m_p < m_end && (*m_p == u'+' || *m_p == u'-'))
-            ++m_p;
-        if (m_p == m_end || !IsDigit(m_p->unicode()))
+        ++p_;
+        if (p_ < end_ && (*p_ == u'+' || *p_ == u'-'))
+            ++p_;
+        if (p_ == end_ || !IsDigit(p_->unicode()))
             bad("invalid number");
-        while (m_p < m_end && IsDigit(m_p->unicode()))
-            ++m_p;
+        while (p_ < end_ && IsDigit(p_->unicode()))
+            ++p_;
     }
 }
 
@@ -163,26 +184,26 @@ std::int64_t Reader::ReadInt64()
 {
     if (Peek() != Kind::Number)
         WrongType("an integer number");
-    const QChar *start = m_p;
+    const QChar* start = p_;
     bool integral = false;
     ScanNumber(integral);
     if (!integral) {
-        const QString token(start, m_p - start);
-        m_p = start;
+        const QString token(start, p_ - start);
+        p_ = start;
         Fail(QStringLiteral("%1 is not an integer").arg(token));
     }
-    const QChar *q = start;
+    const QChar* q = start;
     const bool negative = *q == u'-';
     if (negative)
         ++q;
     const std::uint64_t limit = negative ? std::uint64_t(std::numeric_limits<std::int64_t>::max()) + 1
                                          : std::uint64_t(std::numeric_limits<std::int64_t>::max());
     std::uint64_t value = 0;
-    for (; q < m_p; ++q) {
+    for (; q < p_; ++q) {
         const unsigned digit = q->unicode() - u'0';
         if (value > (limit - digit) / 10) {
-            const QString token(start, m_p - start);
-            m_p = start;
+            const QString token(start, p_ - start);
+            p_ = start;
             Fail(QStringLiteral("%1 is out of range").arg(token));
         }
         value = value * 10 + digit;
@@ -193,8 +214,9 @@ std::int64_t Reader::ReadInt64()
 std::int32_t Reader::ReadInt32()
 {
     const std::int64_t value = ReadInt64();
-    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
-        m_p = m_tokenStart;
+    if (value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max()) {
+        p_ = tokenStart_;
         Fail(QStringLiteral("%1 is out of range for a 32-bit integer").arg(value));
     }
     return std::int32_t(value);
@@ -204,13 +226,13 @@ double Reader::ReadDouble()
 {
     if (Peek() != Kind::Number)
         WrongType("a number");
-    const QChar *start = m_p;
+    const QChar* start = p_;
     bool integral = false;
     ScanNumber(integral);
-    const qsizetype length = m_p - start;
+    const qsizetype length = p_ - start;
     std::string wide;
     char small[64];
-    char *buffer = small;
+    char* buffer = small;
     if (length > qsizetype(sizeof small)) {
         wide.resize(length);
         buffer = wide.data();
@@ -221,10 +243,10 @@ double Reader::ReadDouble()
     const auto [ptr, ec] = std::from_chars(buffer, buffer + length, value);
     if (ec == std::errc::result_out_of_range) {
         // Too large fails; too small is a zero of its sign.
-        const char *b = buffer + (buffer[0] == '-');
-        const char *e = buffer + length;
+        const char* b = buffer + (buffer[0] == '-');
+        const char* e = buffer + length;
         long magnitude = 0;
-        const char *d = b;
+        const char* d = b;
         while (d < e && *d == '0')
             ++d;
         for (; d < e && std::isdigit(static_cast<unsigned char>(*d)); ++d)
@@ -233,10 +255,10 @@ double Reader::ReadDouble()
             for (++d; d < e && *d == '0'; ++d)
                 --magnitude;
         }
-        const char *exponent = std::find_if(b, e, [](char c) { return c == 'e' || c == 'E'; });
+        const char* exponent = std::find_if(b, e, [](char c) { return c == 'e' || c == 'E'; });
         long exp = 0;
         if (exponent != e) {
-            const char *x = exponent + 1;
+            const char* x = exponent + 1;
             const bool minus = *x == '-';
             if (*x == '+' || *x == '-')
                 ++x;
@@ -246,77 +268,93 @@ double Reader::ReadDouble()
                 exp = -exp;
         }
         if (magnitude + exp > 0) {
-            m_p = start;
+            p_ = start;
             Fail(QStringLiteral("%1 is out of range").arg(QString(start, length)));
         }
         return buffer[0] == '-' ? -0.0 : 0.0;
     }
     if (ec != std::errc() || ptr != buffer + length) {
-        m_p = start;
+        p_ = start;
         Fail(QStringLiteral("invalid number"));
     }
     return value;
 }
 
-QStringView Reader::ScanString(QString &buffer)
+QStringView Reader::ScanString(QString& buffer)
 {
-    // m_p is at the opening quote.
-    ++m_p;
-    const QChar *segment = m_p;
+    // p_ is at the opening quote.
+    ++p_;
+    const QChar* segment = p_;
     bool escaped = false;
-    auto bad = [&](const QChar *at, const char *what) {
-        m_p = at;
+    auto bad = [&](const QChar* at, const char* what) {
+        p_ = at;
         Fail(QLatin1StringView(what));
     };
-    while (m_p < m_end) {
-        const char16_t c = m_p->unicode();
+    while (p_ < end_) {
+        const char16_t c = p_->unicode();
         if (c == u'"') {
             QStringView result;
             if (escaped) {
-                buffer.append(segment, m_p - segment);
+                buffer.append(segment, p_ - segment);
                 result = buffer;
             } else {
-                result = QStringView(segment, m_p - segment);
+                result = QStringView(segment, p_ - segment);
             }
-            ++m_p;
+            ++p_;
             return result;
         }
         if (c < 0x20)
-            bad(m_p, "control character in a string");
+            bad(p_, "control character in a string");
         if (QChar::isHighSurrogate(c)) {
-            if (m_p + 1 == m_end || !QChar::isLowSurrogate(m_p[1].unicode()))
-                bad(m_p, "invalid UTF-16 in a string");
-            m_p += 2;
+            if (p_ + 1 == end_ || !QChar::isLowSurrogate(p_[1].unicode()))
+                bad(p_, "invalid UTF-16 in a string");
+            p_ += 2;
             continue;
         }
         if (QChar::isLowSurrogate(c))
-            bad(m_p, "invalid UTF-16 in a string");
+            bad(p_, "invalid UTF-16 in a string");
         if (c != u'\\') {
-            ++m_p;
+            ++p_;
             continue;
         }
         if (!escaped) {
             buffer.clear();
             escaped = true;
         }
-        buffer.append(segment, m_p - segment);
-        const QChar *escape = m_p;
-        if (m_p + 1 == m_end)
+        buffer.append(segment, p_ - segment);
+        const QChar* escape = p_;
+        if (p_ + 1 == end_)
             bad(escape, "unterminated string");
-        const char16_t e = m_p[1].unicode();
-        m_p += 2;
+        const char16_t e = p_[1].unicode();
+        p_ += 2;
         switch (e) {
-        case u'"': buffer.append(u'"'); break;
-        case u'\\': buffer.append(u'\\'); break;
-        case u'/': buffer.append(u'/'); break;
-        case u'b': buffer.append(u'\b'); break;
-        case u'f': buffer.append(u'\f'); break;
-        case u'n': buffer.append(u'\n'); break;
-        case u'r': buffer.append(u'\r'); break;
-        case u't': buffer.append(u'\t'); break;
+        case u'"':
+            buffer.append(u'"');
+            break;
+        case u'\\':
+            buffer.append(u'\\');
+            break;
+        case u'/':
+            buffer.append(u'/');
+            break;
+        case u'b':
+            buffer.append(u'\b');
+            break;
+        case u'f':
+            buffer.append(u'\f');
+            break;
+        case u'n':
+            buffer.append(u'\n');
+            break;
+        case u'r':
+            buffer.append(u'\r');
+            break;
+        case u't':
+            buffer.append(u'\t');
+            break;
         case u'u': {
-            auto hex4 = [&](const QChar *at) -> int {
-                if (m_end - at < 4)
+            auto hex4 = [&](const QChar* at) -> int {
+                if (end_ - at < 4)
                     return -1;
                 int v = 0;
                 for (int i = 0; i < 4; ++i) {
@@ -327,17 +365,17 @@ QStringView Reader::ScanString(QString &buffer)
                 }
                 return v;
             };
-            const int unit = hex4(m_p);
+            const int unit = hex4(p_);
             if (unit < 0)
                 bad(escape, "invalid \\u escape");
-            m_p += 4;
+            p_ += 4;
             if (QChar::isHighSurrogate(char16_t(unit))) {
-                const int low = (m_end - m_p >= 6 && m_p[0] == u'\\' && m_p[1] == u'u') ? hex4(m_p + 2) : -1;
+                const int low = (end_ - p_ >= 6 && p_[0] == u'\\' && p_[1] == u'u') ? hex4(p_ + 2) : -1;
                 if (low < 0 || !QChar::isLowSurrogate(char16_t(low)))
                     bad(escape, "invalid UTF-16 in a string");
                 buffer.append(QChar(char16_t(unit)));
                 buffer.append(QChar(char16_t(low)));
-                m_p += 6;
+                p_ += 6;
             } else if (QChar::isLowSurrogate(char16_t(unit))) {
                 bad(escape, "invalid UTF-16 in a string");
             } else {
@@ -348,9 +386,9 @@ QStringView Reader::ScanString(QString &buffer)
         default:
             bad(escape, "invalid escape in a string");
         }
-        segment = m_p;
+        segment = p_;
     }
-    bad(m_tokenStart, "unterminated string");
+    bad(tokenStart_, "unterminated string");
     return {};
 }
 
@@ -367,13 +405,13 @@ QString Reader::ReadString()
     return view.toString();
 }
 
-void Reader::Open(Kind kind, const char *expected)
+void Reader::Open(Kind kind, const char* expected)
 {
     if (Peek() != kind)
         WrongType(expected);
-    if (++m_depth > MaxDepth)
+    if (++depth_ > MaxDepth)
         Fail(QStringLiteral("nesting deeper than %1 levels").arg(MaxDepth));
-    ++m_p;
+    ++p_;
 }
 
 void Reader::BeginObject()
@@ -389,34 +427,34 @@ void Reader::BeginArray()
 bool Reader::NextItem(bool first, char16_t close)
 {
     const char16_t c = SkipSpace().unicode();
-    if (m_p == m_end)
+    if (p_ == end_)
         Fail(QStringLiteral("unexpected end of the JSON text"));
     if (c == close) {
-        ++m_p;
-        --m_depth;
+        ++p_;
+        --depth_;
         return false;
     }
     if (!first) {
         if (c != u',')
             Fail(QStringLiteral("expected ',' or '%1'").arg(QChar(close)));
-        ++m_p;
+        ++p_;
         if (SkipSpace() == close)
             Fail(QStringLiteral("trailing comma"));
     }
     return true;
 }
 
-bool Reader::NextMember(bool first, QStringView &name, QString &buffer)
+bool Reader::NextMember(bool first, QStringView& name, QString& buffer)
 {
     if (!NextItem(first, u'}'))
         return false;
-    if (m_p == m_end || *m_p != u'"')
+    if (p_ == end_ || *p_ != u'"')
         Fail(QStringLiteral("expected a member name"));
-    m_tokenStart = m_p;
+    tokenStart_ = p_;
     name = ScanString(buffer);
     if (SkipSpace() != u':')
         Fail(QStringLiteral("expected ':'"));
-    ++m_p;
+    ++p_;
     return true;
 }
 
@@ -428,9 +466,15 @@ bool Reader::NextElement(bool first)
 void Reader::SkipValue()
 {
     switch (Peek()) {
-    case Kind::Null: ExpectLiteral("null"); return;
-    case Kind::True: ExpectLiteral("true"); return;
-    case Kind::False: ExpectLiteral("false"); return;
+    case Kind::Null:
+        ExpectLiteral("null");
+        return;
+    case Kind::True:
+        ExpectLiteral("true");
+        return;
+    case Kind::False:
+        ExpectLiteral("false");
+        return;
     case Kind::Number: {
         bool integral;
         ScanNumber(integral);
@@ -468,14 +512,14 @@ void Reader::SkipValue()
 void Reader::Finish()
 {
     SkipSpace();
-    if (m_p != m_end)
+    if (p_ != end_)
         Fail(QStringLiteral("unexpected text after the JSON value"));
 }
 
 QString Reader::Path() const
 {
     QString path = QStringLiteral("$");
-    for (const Segment &s : m_path) {
+    for (const Segment& s : path_) {
         if (s.index >= 0)
             path += QLatin1Char('[') + QString::number(s.index) + QLatin1Char(']');
         else
@@ -484,10 +528,10 @@ QString Reader::Path() const
     return path;
 }
 
-void Reader::Fail(const QString &what) const
+void Reader::Fail(const QString& what) const
 {
     qsizetype line = 1, column = 1;
-    for (const QChar *q = m_begin; q < m_p && q < m_end; ++q) {
+    for (const QChar* q = begin_; q < p_ && q < end_; ++q) {
         if (*q == u'\n') {
             ++line;
             column = 1;
@@ -495,7 +539,8 @@ void Reader::Fail(const QString &what) const
             ++column;
         }
     }
-    throw JsonError(QStringLiteral("JSON: %1 at %2 (line %3, column %4)").arg(what, Path()).arg(line).arg(column));
+    throw JsonError(
+        QStringLiteral("JSON: %1 at %2 (line %3, column %4)").arg(what, Path()).arg(line).arg(column));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -504,42 +549,62 @@ void Writer::Double(double value)
 {
     if (!std::isfinite(value))
         throw JsonError(QStringLiteral("JSON: %1 cannot be written as a JSON number").arg(value));
-    m_out += QString::number(value, 'g', QLocale::FloatingPointShortest);
+    out_ += QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 void Writer::Name(QLatin1StringView name)
 {
-    m_out += QLatin1Char('"');
-    m_out += name;
-    m_out += QLatin1StringView("\":");
+    out_ += QLatin1Char('"');
+    out_ += name;
+    out_ += QLatin1StringView("\":");
 }
 
 void Writer::String(QStringView value)
 {
     static constexpr char hex[] = "0123456789ABCDEF";
-    m_out.reserve(m_out.size() + value.size() + 2);
-    m_out += QLatin1Char('"');
+    out_.reserve(out_.size() + value.size() + 2);
+    out_ += QLatin1Char('"');
     auto unicodeEscape = [&](char16_t c) {
-        const char e[6] = {'\\', 'u', hex[(c >> 12) & 15], hex[(c >> 8) & 15], hex[(c >> 4) & 15], hex[c & 15]};
-        m_out += QLatin1StringView(e, 6);
+        const char e[6] = {'\\',       'u', hex[(c >> 12) & 15], hex[(c >> 8) & 15], hex[(c >> 4) & 15],
+                           hex[c & 15]};
+        out_ += QLatin1StringView(e, 6);
     };
     const qsizetype n = value.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = value[i].unicode();
         switch (c) {
-        case u'\\': m_out += QLatin1StringView("\\\\"); continue;
-        case u'\b': m_out += QLatin1StringView("\\b"); continue;
-        case u'\f': m_out += QLatin1StringView("\\f"); continue;
-        case u'\n': m_out += QLatin1StringView("\\n"); continue;
-        case u'\r': m_out += QLatin1StringView("\\r"); continue;
-        case u'\t': m_out += QLatin1StringView("\\t"); continue;
-        case u'"': case u'&': case u'\'': case u'+': case u'<': case u'>': case u'`':
+        case u'\\':
+            out_ += QLatin1StringView("\\\\");
+            continue;
+        case u'\b':
+            out_ += QLatin1StringView("\\b");
+            continue;
+        case u'\f':
+            out_ += QLatin1StringView("\\f");
+            continue;
+        case u'\n':
+            out_ += QLatin1StringView("\\n");
+            continue;
+        case u'\r':
+            out_ += QLatin1StringView("\\r");
+            continue;
+        case u'\t':
+            out_ += QLatin1StringView("\\t");
+            continue;
+        case u'"':
+        case u'&':
+        case u'\'':
+        case u'+':
+        case u'<':
+        case u'>':
+        case u'`':
             unicodeEscape(c);
             continue;
-        default: break;
+        default:
+            break;
         }
         if (c >= 0x20 && c < 0x7F) {
-            m_out += QChar(c);
+            out_ += QChar(c);
             continue;
         }
         if (QChar::isHighSurrogate(c)) {
@@ -553,7 +618,7 @@ void Writer::String(QStringView value)
             throw JsonError(QStringLiteral("JSON: text with a lone surrogate cannot be written"));
         unicodeEscape(c);
     }
-    m_out += QLatin1Char('"');
+    out_ += QLatin1Char('"');
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -569,7 +634,7 @@ QTimeZone SystemZone()
     return zone;
 }
 
-const QTimeZone &LocalZone()
+const QTimeZone& LocalZone()
 {
     thread_local const QTimeZone zone = SystemZone();
     return zone;
@@ -579,9 +644,9 @@ const QTimeZone &LocalZone()
 std::optional<QDateTime> ParseDateTime(QStringView text)
 {
     text = text.trimmed();
-    const QChar *p = text.data();
-    const QChar *const e = p + text.size();
-    auto number = [&](int minDigits, int maxDigits, int &value) {
+    const QChar* p = text.data();
+    const QChar* const e = p + text.size();
+    auto number = [&](int minDigits, int maxDigits, int& value) {
         int count = 0;
         value = 0;
         while (p < e && count < maxDigits && IsDigit(p->unicode())) {
@@ -662,12 +727,12 @@ std::optional<QDateTime> ParseDateTime(QStringView text)
         return std::nullopt;
 
     const QTime time(hour, minute, second, msec);
-    const QTimeZone &zone = LocalZone();
+    const QTimeZone& zone = LocalZone();
     if (!zoned)
         return QDateTime(date, time, zone);
     constexpr qint64 unixEpochJulianDay = 2440588;
-    const qint64 utcMsecs = (date.toJulianDay() - unixEpochJulianDay) * 86400000LL + time.msecsSinceStartOfDay()
-        - qint64(offsetSeconds) * 1000;
+    const qint64 utcMsecs = (date.toJulianDay() - unixEpochJulianDay) * 86400000LL +
+                            time.msecsSinceStartOfDay() - qint64(offsetSeconds) * 1000;
     return QDateTime::fromMSecsSinceEpoch(utcMsecs, zone);
 }
 

@@ -32,7 +32,7 @@ namespace Velmora::ViewModel::Json {
 // a setter that refused its value.
 class JsonError : public std::runtime_error {
 public:
-    explicit JsonError(const QString &message);
+    explicit JsonError(const QString& message);
     QString Message() const { return QString::fromUtf8(what()); }
 };
 
@@ -46,9 +46,9 @@ std::optional<QDateTime> ParseDateTime(QStringView text);
 // A QObject held by shared pointers: deleted on its own thread, later if the last owner lets go
 // of it somewhere else.
 template <class T, class... A>
-std::shared_ptr<T> MakeObject(A &&...args)
+std::shared_ptr<T> MakeObject(A&&... args)
 {
-    return std::shared_ptr<T>(new T(std::forward<A>(args)...), [](T *object) {
+    return std::shared_ptr<T>(new T(std::forward<A>(args)...), [](T* object) {
         if (object->thread() == QThread::currentThread())
             delete object;
         else
@@ -86,7 +86,10 @@ constexpr auto Property(const char (&name)[N], GR (R::*getter)() const, void (R:
 }
 
 template <class T>
-concept Described = requires { T::Members(); };
+concept Described = requires
+{
+    T::Members();
+};
 
 template <class T>
 concept ObjectRecord = Described<T> && std::is_base_of_v<QObject, T>;
@@ -96,20 +99,37 @@ concept PlainRecord = Described<T> && !std::is_base_of_v<QObject, T>;
 
 // A QObject list of shared elements (observable collections): Element, Append, Items.
 template <class T>
-concept ObjectCollection = std::is_base_of_v<QObject, T> && requires(T &c, const T &cc) {
+concept ObjectCollection = std::is_base_of_v<QObject, T> && requires(T& c, const T& cc)
+{
     typename T::Element;
     c.Append(std::declval<typename T::Element>());
     cc.Items();
 };
 
-template <class T> struct IsOptional : std::false_type {};
-template <class T> struct IsOptional<std::optional<T>> : std::true_type { using Inner = T; };
-template <class T> struct IsList : std::false_type {};
-template <class T> struct IsList<QList<T>> : std::true_type { using Element = T; };
-template <class T> struct IsMap : std::false_type {};
-template <class T> struct IsMap<QMap<QString, T>> : std::true_type { using Element = T; };
-template <class T> struct IsShared : std::false_type {};
-template <class T> struct IsShared<std::shared_ptr<T>> : std::true_type { using Inner = T; };
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {
+    using Inner = T;
+};
+template <class T>
+struct IsList : std::false_type {};
+template <class T>
+struct IsList<QList<T>> : std::true_type {
+    using Element = T;
+};
+template <class T>
+struct IsMap : std::false_type {};
+template <class T>
+struct IsMap<QMap<QString, T>> : std::true_type {
+    using Element = T;
+};
+template <class T>
+struct IsShared : std::false_type {};
+template <class T>
+struct IsShared<std::shared_ptr<T>> : std::true_type {
+    using Inner = T;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Reader: a strict JSON tokenizer over UTF-16 text. It accepts only RFC 8259 JSON (no comments,
@@ -123,29 +143,29 @@ public:
 
     explicit Reader(QStringView text);
 
-    Kind Peek();                  // kind of the next value (skips white space); fails on anything else
-    bool ConsumeNull();           // true when the next value is null (and consumes it)
+    Kind Peek();        // kind of the next value (skips white space); fails on anything else
+    bool ConsumeNull(); // true when the next value is null (and consumes it)
     bool ReadBool();
     std::int32_t ReadInt32();
     std::int64_t ReadInt64();
     double ReadDouble();
-    QString ReadString();         // non-null QString, also for ""
+    QString ReadString(); // non-null QString, also for ""
     void SkipValue();
-    void Finish();                // only white space may follow the top-level value
+    void Finish(); // only white space may follow the top-level value
 
     // Objects and arrays: Begin checks the kind and consumes the bracket; Next returns false at the
     // closing bracket.
     void BeginObject();
-    bool NextMember(bool first, QStringView &name, QString &buffer);
+    bool NextMember(bool first, QStringView& name, QString& buffer);
     void BeginArray();
     bool NextElement(bool first);
 
-    void PushName(QStringView name) { m_path.push_back({name, -1}); }
-    void PushIndex(qsizetype index) { m_path.push_back({{}, index}); }
-    void Pop() { m_path.pop_back(); }
+    void PushName(QStringView name) { path_.push_back({name, -1}); }
+    void PushIndex(qsizetype index) { path_.push_back({{}, index}); }
+    void Pop() { path_.pop_back(); }
 
-    [[noreturn]] void Fail(const QString &what) const;
-    [[noreturn]] void WrongType(const char *expected);
+    [[noreturn]] void Fail(const QString& what) const;
+    [[noreturn]] void WrongType(const char* expected);
 
 private:
     struct Segment {
@@ -153,19 +173,19 @@ private:
         qsizetype index;
     };
     QChar SkipSpace();
-    void Open(Kind kind, const char *expected);
+    void Open(Kind kind, const char* expected);
     bool NextItem(bool first, char16_t close);
-    QStringView ScanString(QString &buffer);
-    void ScanNumber(bool &integral);
-    void ExpectLiteral(const char *word);
+    QStringView ScanString(QString& buffer);
+    void ScanNumber(bool& integral);
+    void ExpectLiteral(const char* word);
     QString Path() const;
 
-    const QChar *m_begin;
-    const QChar *m_p;
-    const QChar *m_end;
-    const QChar *m_tokenStart;
-    int m_depth = 0;
-    std::vector<Segment> m_path;
+    const QChar* begin_;
+    const QChar* p_;
+    const QChar* end_;
+    const QChar* tokenStart_;
+    int depth_ = 0;
+    std::vector<Segment> path_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -174,28 +194,31 @@ private:
 
 class Writer {
 public:
-    void Null() { m_out += QLatin1StringView("null"); }
-    void Bool(bool value) { m_out += value ? QLatin1StringView("true") : QLatin1StringView("false"); }
-    void Int(std::int64_t value) { m_out += QString::number(value); }
+    void Null() { out_ += QLatin1StringView("null"); }
+    void Bool(bool value) { out_ += value ? QLatin1StringView("true") : QLatin1StringView("false"); }
+    void Int(std::int64_t value) { out_ += QString::number(value); }
     void Double(double value);
     void String(QStringView value);
-    void Raw(char c) { m_out += QLatin1Char(c); }
+    void Raw(char c) { out_ += QLatin1Char(c); }
     void Name(QLatin1StringView name);
-    QString Take() { return std::move(m_out); }
+    QString Take() { return std::move(out_); }
 
 private:
-    QString m_out;
+    QString out_;
 };
 
 // ---------------------------------------------------------------------------------------------
 // Per-kind reading, writing and moving between threads.
 
-template <class T> void ReadValue(Reader &r, T &out);
-template <class T> void WriteValue(Writer &w, const T &value);
-template <class T> void MoveValue(const T &value, QThread *thread);
+template <class T>
+void ReadValue(Reader& r, T& out);
+template <class T>
+void WriteValue(Writer& w, const T& value);
+template <class T>
+void MoveValue(const T& value, QThread* thread);
 
 template <class R, class T, std::size_t N>
-bool ReadMember(Reader &r, R &record, const FieldDesc<R, T, N> &d, QStringView name)
+bool ReadMember(Reader& r, R& record, const FieldDesc<R, T, N>& d, QStringView name)
 {
     if (name != QLatin1StringView(d.name, N - 1))
         return false;
@@ -206,7 +229,7 @@ bool ReadMember(Reader &r, R &record, const FieldDesc<R, T, N> &d, QStringView n
 }
 
 template <class R, class V, class G, class S, std::size_t N>
-bool ReadMember(Reader &r, R &record, const PropertyDesc<R, V, G, S, N> &d, QStringView name)
+bool ReadMember(Reader& r, R& record, const PropertyDesc<R, V, G, S, N>& d, QStringView name)
 {
     if (name != QLatin1StringView(d.name, N - 1))
         return false;
@@ -215,9 +238,9 @@ bool ReadMember(Reader &r, R &record, const PropertyDesc<R, V, G, S, N> &d, QStr
     ReadValue(r, value);
     try {
         (record.*(d.setter))(std::move(value));
-    } catch (const JsonError &) {
+    } catch (const JsonError&) {
         throw;
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         r.Fail(QString::fromUtf8(e.what()));
     }
     r.Pop();
@@ -225,14 +248,15 @@ bool ReadMember(Reader &r, R &record, const PropertyDesc<R, V, G, S, N> &d, QStr
 }
 
 template <class R>
-void ReadMembers(Reader &r, R &record)
+void ReadMembers(Reader& r, R& record)
 {
     static constexpr auto members = R::Members();
     QString buffer;
     QStringView name;
     for (bool first = true; r.NextMember(first, name, buffer); first = false) {
         bool matched = false;
-        std::apply([&](const auto &...m) { ((matched || (matched = ReadMember(r, record, m, name))), ...); }, members);
+        std::apply([&](const auto&... m) { ((matched || (matched = ReadMember(r, record, m, name))), ...); },
+                   members);
         if (!matched) {
             r.PushName(name);
             r.SkipValue();
@@ -242,44 +266,48 @@ void ReadMembers(Reader &r, R &record)
 }
 
 template <class R, class T, std::size_t N>
-const T &MemberValue(const R &record, const FieldDesc<R, T, N> &d)
+const T& MemberValue(const R& record, const FieldDesc<R, T, N>& d)
 {
     return record.*(d.member);
 }
 
 template <class R, class V, class G, class S, std::size_t N>
-V MemberValue(const R &record, const PropertyDesc<R, V, G, S, N> &d)
+V MemberValue(const R& record, const PropertyDesc<R, V, G, S, N>& d)
 {
     return (record.*(d.getter))();
 }
 
 template <class D>
-QLatin1StringView MemberName(const D &d)
+QLatin1StringView MemberName(const D& d)
 {
     return QLatin1StringView(d.name, sizeof(d.name) - 1);
 }
 
 template <class R>
-void WriteMembers(Writer &w, const R &record)
+void WriteMembers(Writer& w, const R& record)
 {
     static constexpr auto members = R::Members();
     w.Raw('{');
     bool first = true;
-    std::apply([&](const auto &...m) {
-        ((first ? void(first = false) : w.Raw(','), w.Name(MemberName(m)), WriteValue(w, MemberValue(record, m))), ...);
-    }, members);
+    std::apply(
+        [&](const auto&... m) {
+            ((first ? void(first = false) : w.Raw(','), w.Name(MemberName(m)),
+              WriteValue(w, MemberValue(record, m))),
+             ...);
+        },
+        members);
     w.Raw('}');
 }
 
 template <class R>
-void MoveMembers(const R &record, QThread *thread)
+void MoveMembers(const R& record, QThread* thread)
 {
     static constexpr auto members = R::Members();
-    std::apply([&](const auto &...m) { (MoveValue(MemberValue(record, m), thread), ...); }, members);
+    std::apply([&](const auto&... m) { (MoveValue(MemberValue(record, m), thread), ...); }, members);
 }
 
 template <class E>
-void ReadElement(Reader &r, E &out)
+void ReadElement(Reader& r, E& out)
 {
     if (r.Peek() == Reader::Kind::Null)
         r.Fail(QStringLiteral("null is not allowed here"));
@@ -288,7 +316,7 @@ void ReadElement(Reader &r, E &out)
 
 // A JSON array, each element handed to add.
 template <class E, class Add>
-void ReadElements(Reader &r, Add add)
+void ReadElements(Reader& r, Add add)
 {
     r.BeginArray();
     qsizetype index = 0;
@@ -302,7 +330,7 @@ void ReadElements(Reader &r, Add add)
 }
 
 template <class T>
-void ReadValue(Reader &r, T &out)
+void ReadValue(Reader& r, T& out)
 {
     if constexpr (std::is_same_v<T, bool>) {
         out = r.ReadBool();
@@ -330,7 +358,8 @@ void ReadValue(Reader &r, T &out)
         }
     } else if constexpr (IsList<T>::value) {
         T list;
-        ReadElements<typename IsList<T>::Element>(r, [&](auto &&element) { list.append(std::move(element)); });
+        ReadElements<typename IsList<T>::Element>(r,
+                                                  [&](auto&& element) { list.append(std::move(element)); });
         out = std::move(list);
     } else if constexpr (IsMap<T>::value) {
         r.BeginObject();
@@ -359,7 +388,8 @@ void ReadValue(Reader &r, T &out)
             out = std::move(object);
         } else if constexpr (ObjectCollection<O>) {
             auto collection = MakeObject<O>();
-            ReadElements<typename O::Element>(r, [&](auto &&element) { collection->Append(std::move(element)); });
+            ReadElements<typename O::Element>(
+                r, [&](auto&& element) { collection->Append(std::move(element)); });
             out = std::move(collection);
         } else {
             static_assert(ObjectRecord<O> || ObjectCollection<O>, "no JSON form for this object type");
@@ -370,7 +400,7 @@ void ReadValue(Reader &r, T &out)
 }
 
 template <class T>
-void WriteValue(Writer &w, const T &value)
+void WriteValue(Writer& w, const T& value)
 {
     if constexpr (std::is_same_v<T, bool>) {
         w.Bool(value);
@@ -425,13 +455,13 @@ void WriteValue(Writer &w, const T &value)
 }
 
 template <class T>
-void MoveValue(const T &value, QThread *thread)
+void MoveValue(const T& value, QThread* thread)
 {
     if constexpr (IsOptional<T>::value) {
         if (value)
             MoveValue(*value, thread);
     } else if constexpr (IsList<T>::value || IsMap<T>::value) {
-        for (const auto &element : value)
+        for (const auto& element : value)
             MoveValue(element, thread);
     } else if constexpr (PlainRecord<T>) {
         MoveMembers(value, thread);
@@ -468,7 +498,7 @@ std::optional<T> Read(QStringView text)
 // Writes a record as compact JSON in declaration order; none is written as null. Throws JsonError
 // for text that is not valid UTF-16 and for numbers that JSON cannot hold.
 template <class T>
-QString Write(const T &value)
+QString Write(const T& value)
 {
     Writer w;
     WriteValue(w, value);
@@ -476,7 +506,7 @@ QString Write(const T &value)
 }
 
 template <class T>
-QString Write(const std::optional<T> &value)
+QString Write(const std::optional<T>& value)
 {
     Writer w;
     if (value)
@@ -489,7 +519,7 @@ QString Write(const std::optional<T> &value)
 // Gives every QObject reachable from the value to the thread (objects built on a worker are
 // handed to their user's thread before anyone connects to them).
 template <class T>
-void MoveToThread(const T &value, QThread *thread)
+void MoveToThread(const T& value, QThread* thread)
 {
     MoveValue(value, thread);
 }

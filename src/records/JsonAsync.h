@@ -25,7 +25,7 @@ QCoro::Task<T> OnThreadPool(F work)
     const Outcome<T> outcome = co_await QtConcurrent::run([work = std::move(work)]() -> Outcome<T> {
         try {
             return {work(), QString()};
-        } catch (const std::exception &e) {
+        } catch (const std::exception& e) {
             QString message = QString::fromUtf8(e.what());
             return {T{}, message.isNull() ? QStringLiteral("JSON conversion failed") : message};
         }
@@ -40,14 +40,16 @@ QCoro::Task<T> OnThreadPool(F work)
 template <class T>
 QCoro::Task<QString> JsonSerializeAsync(T request)
 {
-    return Json::Detail::OnThreadPool<QString>([request = std::move(request)]() { return Json::Write(request); });
+    return Json::Detail::OnThreadPool<QString>(
+        [request = std::move(request)]() { return Json::Write(request); });
 }
 
 // A record given as none is written as the JSON text null.
 template <class T>
 QCoro::Task<QString> JsonSerializeAsync(std::optional<T> request)
 {
-    return Json::Detail::OnThreadPool<QString>([request = std::move(request)]() { return Json::Write(request); });
+    return Json::Detail::OnThreadPool<QString>(
+        [request = std::move(request)]() { return Json::Write(request); });
 }
 
 // A new T read from the JSON text; none for the text null. The QObjects of the record are handed to
@@ -55,7 +57,7 @@ QCoro::Task<QString> JsonSerializeAsync(std::optional<T> request)
 template <class T>
 QCoro::Task<std::optional<T>> JsonDeserializeAsync(QString str)
 {
-    QThread *caller = QThread::currentThread();
+    QThread* caller = QThread::currentThread();
     return Json::Detail::OnThreadPool<std::optional<T>>([str = std::move(str), caller]() {
         std::optional<T> value = Json::Read<T>(str);
         if (value)

@@ -27,19 +27,19 @@ class SensorData : public QObject {
     Q_PROPERTY(double Humidity READ Humidity WRITE setHumidity NOTIFY HumidityChanged)
     Q_PROPERTY(int CO2 READ CO2 WRITE setCO2 NOTIFY CO2Changed)
     Q_PROPERTY(bool IsOffline READ IsOffline WRITE setIsOffline NOTIFY IsOfflineChanged)
-    Q_PROPERTY(Velmora::ViewModel::DataClass::SensorDataCollection *DataD READ dataDModel NOTIFY DataDChanged)
+    Q_PROPERTY(Velmora::ViewModel::DataClass::SensorDataCollection* DataD READ dataDModel NOTIFY DataDChanged)
     Q_PROPERTY(QString trend READ trend WRITE setTrend NOTIFY trendChanged)
 
 public:
-    explicit SensorData(QObject *parent = nullptr);
+    explicit SensorData(QObject* parent = nullptr);
     ~SensorData() override;
 
     QString datetime() const { return _datetime; }
     // Stores the text, then parses it into Time; throws std::invalid_argument (after storing)
     // when it is no date and time.
-    void setDatetime(const QString &value);
+    void setDatetime(const QString& value);
     QDateTime Time() const { return _time; }
-    void setTime(const QDateTime &value) { _time = value; }
+    void setTime(const QDateTime& value) { _time = value; }
     double Temperature() const { return _temperature; }
     void setTemperature(double value);
     double Humidity() const { return _humidity; }
@@ -50,12 +50,12 @@ public:
     void setIsOffline(bool value);
     SensorDataCollectionPtr DataD() const { return _dataD; }
     void setDataD(SensorDataCollectionPtr value);
-    SensorDataCollection *dataDModel() const { return _dataD.get(); }
+    SensorDataCollection* dataDModel() const { return _dataD.get(); }
     QString trend() const { return _trend; }
-    void setTrend(const QString &value);
+    void setTrend(const QString& value);
 
     // Raises PropertyChanged with the name, and the property's own notify signal when it has one.
-    void NotifyPropertyChanged(const QString &propertyName);
+    void NotifyPropertyChanged(const QString& propertyName);
 
     static constexpr auto Members()
     {
@@ -73,7 +73,7 @@ public:
     }
 
 signals:
-    void PropertyChanged(const QString &propertyName);
+    void PropertyChanged(const QString& propertyName);
     void datetimeChanged();
     void TemperatureChanged();
     void HumidityChanged();
@@ -85,16 +85,16 @@ signals:
 protected:
     // Stores the value and announces it, also when it did not change.
     template <class O, class T, class V>
-    void Set(T &field, V &&value, const QString &name, void (O::*signal)())
+    void Set(T& field, V&& value, const QString& name, void (O::*signal)())
     {
         field = std::forward<V>(value);
         Changed(name, signal);
     }
     template <class O>
-    void Changed(const QString &name, void (O::*signal)())
+    void Changed(const QString& name, void (O::*signal)())
     {
         emit PropertyChanged(name);
-        (static_cast<O *>(this)->*signal)();
+        (static_cast<O*>(this)->*signal)();
     }
 
 private:
@@ -113,34 +113,39 @@ class SensorDataV2 : public SensorData {
     Q_OBJECT
     Q_PROPERTY(QString datetimeStr READ datetimeStr WRITE setDatetimeStr NOTIFY datetimeStrChanged)
     Q_PROPERTY(QString EnvAdvisorStr READ EnvAdvisorStr WRITE setEnvAdvisorStr NOTIFY EnvAdvisorStrChanged)
-    Q_PROPERTY(QString Co2ImageSource READ Co2ImageSource WRITE setCo2ImageSource NOTIFY Co2ImageSourceChanged)
+    Q_PROPERTY(
+        QString Co2ImageSource READ Co2ImageSource WRITE setCo2ImageSource NOTIFY Co2ImageSourceChanged)
     Q_PROPERTY(QColor Co2TextColor READ Co2TextColor WRITE setCo2TextColor NOTIFY Co2TextColorChanged)
     Q_PROPERTY(QString SensorName READ SensorName WRITE setSensorName NOTIFY SensorNameChanged)
     // Computed from IsOffline on every read; bindings re-read it when IsOffline changes.
     Q_PROPERTY(QColor BackColor READ BackColor NOTIFY IsOfflineChanged)
-    Q_PROPERTY(QString FirmwareVersion READ FirmwareVersion WRITE setFirmwareVersion NOTIFY FirmwareVersionChanged)
-    Q_PROPERTY(int FirmwareVersionTime READ FirmwareVersionTime WRITE setFirmwareVersionTime NOTIFY FirmwareVersionTimeChanged)
-    Q_PROPERTY(bool DoesNeedfirmwareUpdate READ DoesNeedfirmwareUpdate WRITE setDoesNeedfirmwareUpdate NOTIFY DoesNeedfirmwareUpdateChanged)
+    Q_PROPERTY(
+        QString FirmwareVersion READ FirmwareVersion WRITE setFirmwareVersion NOTIFY FirmwareVersionChanged)
+    Q_PROPERTY(int FirmwareVersionTime READ FirmwareVersionTime WRITE setFirmwareVersionTime NOTIFY
+                   FirmwareVersionTimeChanged)
+    Q_PROPERTY(bool DoesNeedfirmwareUpdate READ DoesNeedfirmwareUpdate WRITE setDoesNeedfirmwareUpdate NOTIFY
+                   DoesNeedfirmwareUpdateChanged)
     Q_PROPERTY(bool IsFirmUp READ IsFirmUp WRITE setIsFirmUp NOTIFY IsFirmUpChanged)
     Q_PROPERTY(QString WBGT READ WBGT WRITE setWBGT NOTIFY WBGTChanged)
-    Q_PROPERTY(QString WbgtImageSource READ WbgtImageSource WRITE setWbgtImageSource NOTIFY WbgtImageSourceChanged)
+    Q_PROPERTY(
+        QString WbgtImageSource READ WbgtImageSource WRITE setWbgtImageSource NOTIFY WbgtImageSourceChanged)
 
 public:
-    explicit SensorDataV2(QObject *parent = nullptr);
+    explicit SensorDataV2(QObject* parent = nullptr);
 
     QString datetimeStr() const { return _datetimeStr; }
-    void setDatetimeStr(const QString &value);
+    void setDatetimeStr(const QString& value);
     QString EnvAdvisorStr() const { return _envAdvisorStr; }
-    void setEnvAdvisorStr(const QString &value);
+    void setEnvAdvisorStr(const QString& value);
     QString Co2ImageSource() const { return _co2ImageSource; }
-    void setCo2ImageSource(const QString &value);
+    void setCo2ImageSource(const QString& value);
     QColor Co2TextColor() const { return _co2TextColor; }
-    void setCo2TextColor(const QColor &value);
+    void setCo2TextColor(const QColor& value);
     QString SensorName() const { return _sensorName; }
-    void setSensorName(const QString &value);
+    void setSensorName(const QString& value);
     QColor BackColor() const;
     QString FirmwareVersion() const { return _firmwareVersion; }
-    void setFirmwareVersion(const QString &value);
+    void setFirmwareVersion(const QString& value);
     int FirmwareVersionTime() const { return _firmwareVersionTime; }
     void setFirmwareVersionTime(int value);
     bool DoesNeedfirmwareUpdate() const { return _doesNeedfirmwareUpdate; }
@@ -148,9 +153,9 @@ public:
     bool IsFirmUp() const { return _isFirmUp; }
     void setIsFirmUp(bool value);
     QString WBGT() const { return _wbgt; }
-    void setWBGT(const QString &value);
+    void setWBGT(const QString& value);
     QString WbgtImageSource() const { return _wbgtImageSource; }
-    void setWbgtImageSource(const QString &value);
+    void setWbgtImageSource(const QString& value);
 
 signals:
     void datetimeStrChanged();
@@ -200,10 +205,10 @@ public:
         TrendRole,
     };
 
-    explicit SensorDataCollection(QObject *parent = nullptr);
+    explicit SensorDataCollection(QObject* parent = nullptr);
 
     int Count() const { return int(_items.size()); }
-    const QList<SensorDataPtr> &Items() const { return _items; }
+    const QList<SensorDataPtr>& Items() const { return _items; }
     SensorDataPtr at(qsizetype index) const { return _items.at(index); }
     SensorDataPtr operator[](qsizetype index) const { return _items.at(index); }
     bool isEmpty() const { return _items.isEmpty(); }
@@ -217,9 +222,9 @@ public:
     void RemoveAt(qsizetype index);
     void Clear();
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 

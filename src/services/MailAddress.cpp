@@ -3,17 +3,42 @@
 namespace Velmora::CS {
 namespace {
 
-bool isWsp(char16_t c) { return c == u' ' || c == u'\t'; }
-bool isNonAscii(char16_t c) { return c >= 0x80; }
-bool isVchar(char16_t c) { return (c >= 0x21 && c <= 0x7e) || isNonAscii(c); }
+bool isWsp(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
+bool isNonAscii(char16_t c)
+{
+    return c >= 0x80;
+}
+bool isVchar(char16_t c)
+{
+    return (c >= 0x21 && c <= 0x7e) || isNonAscii(c);
+}
 
 bool isAtext(char16_t c)
 {
     if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || isNonAscii(c))
         return true;
     switch (c) {
-    case u'!': case u'#': case u'$': case u'%': case u'&': case u'\'': case u'*': case u'+': case u'-':
-    case u'/': case u'=': case u'?': case u'^': case u'_': case u'`': case u'{': case u'|': case u'}':
+    case u'!':
+    case u'#':
+    case u'$':
+    case u'%':
+    case u'&':
+    case u'\'':
+    case u'*':
+    case u'+':
+    case u'-':
+    case u'/':
+    case u'=':
+    case u'?':
+    case u'^':
+    case u'_':
+    case u'`':
+    case u'{':
+    case u'|':
+    case u'}':
     case u'~':
         return true;
     default:
@@ -21,9 +46,18 @@ bool isAtext(char16_t c)
     }
 }
 
-bool isCtext(char16_t c) { return (c >= 33 && c <= 39) || (c >= 42 && c <= 91) || (c >= 93 && c <= 126) || isNonAscii(c); }
-bool isQtext(char16_t c) { return c == 33 || (c >= 35 && c <= 91) || (c >= 93 && c <= 126) || isNonAscii(c); }
-bool isDtext(char16_t c) { return (c >= 33 && c <= 90) || (c >= 94 && c <= 126) || isNonAscii(c); }
+bool isCtext(char16_t c)
+{
+    return (c >= 33 && c <= 39) || (c >= 42 && c <= 91) || (c >= 93 && c <= 126) || isNonAscii(c);
+}
+bool isQtext(char16_t c)
+{
+    return c == 33 || (c >= 35 && c <= 91) || (c >= 93 && c <= 126) || isNonAscii(c);
+}
+bool isDtext(char16_t c)
+{
+    return (c >= 33 && c <= 90) || (c >= 94 && c <= 126) || isNonAscii(c);
+}
 
 // A recursive-descent reader; every rule returns false and leaves the position where it was
 // when it does not match. `broken` records input that no rule can accept (an unclosed comment).

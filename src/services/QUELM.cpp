@@ -43,7 +43,8 @@ public:
         const auto left = deadline.remainingTimeAsDuration();
         if (left <= 0ms)
             co_return false;
-        const auto woke = co_await qCoro(this, &SocketWaker::woke, std::chrono::duration_cast<std::chrono::milliseconds>(left));
+        const auto woke = co_await qCoro(this, &SocketWaker::woke,
+                                         std::chrono::duration_cast<std::chrono::milliseconds>(left));
         co_return woke.has_value();
     }
 signals:
@@ -106,9 +107,18 @@ void ConcurrentMacMap::Clear()
 
 // ---- configuration ----
 
-QString QUELM::INTERNET_TIME_URL() { return Kit::Config::Require(QStringLiteral("INTERNET_TIME_URL")); }
-QString QUELM::IOT_ENDPOINT() { return Kit::Config::Require(QStringLiteral("IOT_ENDPOINT")); }
-QString QUELM::TLS_STRING_ATS() { return Kit::Config::Require(QStringLiteral("TLS_STRING_ATS")); }
+QString QUELM::INTERNET_TIME_URL()
+{
+    return Kit::Config::Require(QStringLiteral("INTERNET_TIME_URL"));
+}
+QString QUELM::IOT_ENDPOINT()
+{
+    return Kit::Config::Require(QStringLiteral("IOT_ENDPOINT"));
+}
+QString QUELM::TLS_STRING_ATS()
+{
+    return Kit::Config::Require(QStringLiteral("TLS_STRING_ATS"));
+}
 
 QUELM::QUELM() = default;
 
@@ -209,7 +219,8 @@ void QUELM::UdpStart_receive()
 
 void QUELM::UdpReceive()
 {
-    const int timeoutMs = static_cast<int>(Kit::Timing::Scaled(std::chrono::milliseconds(TIME_OUT_MSEC)).count());
+    const int timeoutMs =
+        static_cast<int>(Kit::Timing::Scaled(std::chrono::milliseconds(TIME_OUT_MSEC)).count());
     QByteArray buffer(2048, Qt::Uninitialized);
     while (!stopReceive.load()) {
         pollfd fds[2] = {{udpForReceive, POLLIN, 0}, {wakeReceive, POLLIN, 0}};
@@ -265,7 +276,8 @@ QCoro::Task<> QUELM::UdpSendMultiAsync(QByteArray sendBytes)
             continue;
         }
         if (socket.writeDatagram(sendBytes, address, PORT_UDP_SEND) != sendBytes.size())
-            Kit::DebugLog(QStringLiteral("UdpSendMultiAsync/address=%1 error=%2").arg(address.toString(), socket.errorString()));
+            Kit::DebugLog(QStringLiteral("UdpSendMultiAsync/address=%1 error=%2")
+                              .arg(address.toString(), socket.errorString()));
         socket.close();
     }
     co_return;
@@ -282,7 +294,8 @@ void QUELM::UdpSend(const QByteArray& sendBytes)
     to.sin_family = AF_INET;
     to.sin_port = htons(PORT_UDP_SEND);
     to.sin_addr.s_addr = htonl(target.toIPv4Address());
-    if (::sendto(udpForSend, sendBytes.constData(), sendBytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0)
+    if (::sendto(udpForSend, sendBytes.constData(), sendBytes.size(), 0, reinterpret_cast<sockaddr*>(&to),
+                 sizeof to) < 0)
         Kit::DebugLog(QStringLiteral("UdpSend/error=%1").arg(errno));
 }
 
@@ -343,7 +356,10 @@ void QUELM::closeTcp()
     }
 }
 
-void QUELM::EndTcp() { closeTcp(); }
+void QUELM::EndTcp()
+{
+    closeTcp();
+}
 
 QCoro::Task<bool> QUELM::connectAndSend(QHostAddress address, QByteArray frame)
 {
@@ -396,8 +412,8 @@ QCoro::Task<std::optional<QByteArray>> QUELM::readReply()
     for (;;) {
         while (socket->bytesAvailable() == 0) {
             if (socket->state() != QAbstractSocket::ConnectedState) {
-                if (socket->error() != QAbstractSocket::RemoteHostClosedError
-                    && socket->error() != QAbstractSocket::UnknownSocketError) {
+                if (socket->error() != QAbstractSocket::RemoteHostClosedError &&
+                    socket->error() != QAbstractSocket::UnknownSocketError) {
                     Kit::DebugLog(QStringLiteral("CommTcp/read=%1").arg(socket->errorString()));
                     co_return std::nullopt;
                 }
@@ -455,7 +471,9 @@ QCoro::Task<bool> QUELM::InitializeTovrin2wSensor(QString macAddress, QHostAddre
                                                   CertificateData certResponse)
 {
     QUELM comm;
-    auto text = [](const std::optional<QString>& t) { return t ? (t->isNull() ? QStringLiteral("") : *t) : QString(); };
+    auto text = [](const std::optional<QString>& t) {
+        return t ? (t->isNull() ? QStringLiteral("") : *t) : QString();
+    };
     // Built before anything is sent: a bad certificate text fails the sequence here.
     const QList<QByteArray> frames = {
         TimeUrlSetCmd(INTERNET_TIME_URL(), 10),
@@ -472,7 +490,9 @@ QCoro::Task<bool> QUELM::InitializeTovrin2wSensor(QString macAddress, QHostAddre
         for (int attempt = 1; attempt <= MAX_TCP_RETRY_COUNT; ++attempt) {
             delivered = co_await comm.CommTcp(sensorIpAddress, frames[i]);
             Kit::DebugLog(QStringLiteral("InitializeTovrin2wSensor/frame=%1 attempt=%2 result=%3")
-                              .arg(i + 1).arg(attempt).arg(delivered ? "true" : "false"));
+                              .arg(i + 1)
+                              .arg(attempt)
+                              .arg(delivered ? "true" : "false"));
             if (delivered)
                 break;
             co_await Kit::Timing::Delay(3000ms);

@@ -170,9 +170,9 @@ public:
                                                       CertificateData certResponse);
     // Any record with the members sensorId, certificatePem and privateKey (texts, or optional texts).
     template <class CertResponse>
-        requires(!std::is_same_v<CertResponse, CertificateData>)
-    static QCoro::Task<bool> InitializeTovrin2wSensor(QString macAddress, QHostAddress sensorIpAddress,
-                                                      CertResponse certResponse)
+    requires(!std::is_same_v<CertResponse, CertificateData>) static QCoro::Task<
+        bool> InitializeTovrin2wSensor(QString macAddress, QHostAddress sensorIpAddress,
+                                       CertResponse certResponse)
     {
         return InitializeTovrin2wSensor(std::move(macAddress), std::move(sensorIpAddress),
                                         CertificateData{optionalText(certResponse.sensorId),

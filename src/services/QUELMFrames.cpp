@@ -22,7 +22,10 @@ QByteArray dataCommand(int code, int argument, const QByteArray& data)
     return QUELM::SetPayloadToCommand(payload);
 }
 
-QString nonNull(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
+QString nonNull(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
 
 void requireText(const QString& text, const char* name)
 {
@@ -37,8 +40,8 @@ QString jsonString(const QString& text)
     QString out = QStringLiteral("\"");
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        const bool plain = u >= 0x20 && u < 0x7F && u != '"' && u != '\\' && u != '<' && u != '>' && u != '&'
-                           && u != '\'' && u != '+' && u != '`';
+        const bool plain = u >= 0x20 && u < 0x7F && u != '"' && u != '\\' && u != '<' && u != '>' &&
+                           u != '&' && u != '\'' && u != '+' && u != '`';
         if (plain)
             out.append(c);
         else
@@ -100,7 +103,10 @@ QByteArray QUELM::SetPayloadToCommand(const QByteArray& payload)
     return frame;
 }
 
-QByteArray QUELM::GetSendDataFromPayload(const QByteArray& payloadData) { return SetPayloadToCommand(payloadData); }
+QByteArray QUELM::GetSendDataFromPayload(const QByteArray& payloadData)
+{
+    return SetPayloadToCommand(payloadData);
+}
 
 QByteArray QUELM::CreatePayload(int command) const
 {
@@ -142,8 +148,10 @@ QByteArray QUELM::SubTopicCmd(const QString& userIdAsTopic, int qos)
 QByteArray QUELM::PubTopicCmd(const QString& sensorId, int qos)
 {
     const QString id = nonNull(sensorId);
-    const QString json = QStringLiteral("{\"ZEFRAID\":") + jsonString(id) + QStringLiteral(",\"response\":\"*\"}");
-    return dataCommand(CMD_SET_PUBLISH, qos, ToAscii(QStringLiteral("tovrin2w/") + id + QStringLiteral("/%%,") + json));
+    const QString json =
+        QStringLiteral("{\"ZEFRAID\":") + jsonString(id) + QStringLiteral(",\"response\":\"*\"}");
+    return dataCommand(CMD_SET_PUBLISH, qos,
+                       ToAscii(QStringLiteral("tovrin2w/") + id + QStringLiteral("/%%,") + json));
 }
 
 QByteArray QUELM::SetSsidCmd(const QString& ssid, const QString& password, std::uint8_t type)

@@ -14,7 +14,10 @@ RefreshTimer::RefreshTimer(std::chrono::milliseconds timespan, std::function<voi
         throw std::invalid_argument("RefreshTimer needs a callback");
 }
 
-RefreshTimer::~RefreshTimer() { cancellation_.load()->cancelled = true; }
+RefreshTimer::~RefreshTimer()
+{
+    cancellation_.load()->cancelled = true;
+}
 
 void RefreshTimer::Start()
 {

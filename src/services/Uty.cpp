@@ -10,8 +10,8 @@
 #include <QCryptographicHash>
 #include <QLocale>
 #include <QTimeZone>
-#include <openssl/evp.h>
 #include <memory>
+#include <openssl/evp.h>
 
 namespace Velmora::CS {
 
@@ -37,10 +37,13 @@ const std::array<std::uint8_t, 256> Uty::CRC8Table = {
 
 namespace {
 
-constexpr const char* protectedKeys[] = {SettingsKey::UserPassword, SettingsKey::IdToken, SettingsKey::AccessToken,
-                                         SettingsKey::RefreshToken};
+constexpr const char* protectedKeys[] = {SettingsKey::UserPassword, SettingsKey::IdToken,
+                                         SettingsKey::AccessToken, SettingsKey::RefreshToken};
 
-QString nonNull(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
+QString nonNull(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
 
 Kit::ProtectedProperties* protectedStore(Kit::Application* app)
 {
@@ -56,7 +59,8 @@ QByteArray cipherParameter(const char* name)
 {
     const QByteArray bytes = Kit::Config::Require(QString::fromLatin1(name)).toUtf8();
     if (bytes.size() != 16)
-        throw CipherError(std::string("configuration ") + name + " must be 16 bytes, it has " + std::to_string(bytes.size()));
+        throw CipherError(std::string("configuration ") + name + " must be 16 bytes, it has " +
+                          std::to_string(bytes.size()));
     return bytes;
 }
 
@@ -83,7 +87,8 @@ QByteArray aes128Cbc(const QByteArray& input, bool encrypt)
                          static_cast<int>(input.size())) != 1)
         throw CipherError(encrypt ? "encryption failed" : "decryption failed");
     if (EVP_CipherFinal_ex(ctx.get(), o + written, &last) != 1)
-        throw CipherError(encrypt ? "encryption failed" : "Decrypt: wrong padding (not a cipher text of this key)");
+        throw CipherError(encrypt ? "encryption failed"
+                                  : "Decrypt: wrong padding (not a cipher text of this key)");
     out.truncate(written + last);
     return out;
 }
@@ -198,7 +203,8 @@ QCoro::Task<bool> Uty::IsConnectedZefra()
     if (!service)
         throw std::logic_error("IsConnectedZefra: no Wi-Fi adapter service is registered");
     const QString ssid = co_await service->GetSSID();
-    const bool sensorAccessPoint = !ssid.isEmpty() && ssid.contains(QLatin1String("ZEFRA_")) && ssid.size() == 12;
+    const bool sensorAccessPoint =
+        !ssid.isEmpty() && ssid.contains(QLatin1String("ZEFRA_")) && ssid.size() == 12;
     co_return !sensorAccessPoint;
 }
 
@@ -209,7 +215,8 @@ QString Uty::Encrypt(const QString& text)
 
 QString Uty::Decrypt(const QString& cipher)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(cipher.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(cipher.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     bool ascii = true;
     for (const QChar c : cipher)
         ascii = ascii && c.unicode() < 128;
@@ -230,7 +237,8 @@ QString Uty::getCurrentDateTime()
     const QLocale ui;
     const QString date = quotedLiteral(separatorOf(ui.dateFormat(QLocale::ShortFormat), QStringLiteral("/")));
     const QString time = quotedLiteral(separatorOf(ui.timeFormat(QLocale::ShortFormat), QStringLiteral(":")));
-    const QString pattern = QStringLiteral("yyyy") + date + QStringLiteral("MM") + date + QStringLiteral("dd-HH") + time + QStringLiteral("mm");
+    const QString pattern = QStringLiteral("yyyy") + date + QStringLiteral("MM") + date +
+                            QStringLiteral("dd-HH") + time + QStringLiteral("mm");
     return QLocale::c().toString(Kit::Clock::Now(), pattern);
 }
 

@@ -16,8 +16,8 @@ QHash<QString, QString> loadTable(const QString& path)
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (!doc.isObject())
-        throw std::runtime_error("text table " + path.toStdString() + " is not a JSON object: "
-                                 + error.errorString().toStdString());
+        throw std::runtime_error("text table " + path.toStdString() +
+                                 " is not a JSON object: " + error.errorString().toStdString());
     QHash<QString, QString> table;
     const QJsonObject object = doc.object();
     for (auto it = object.begin(); it != object.end(); ++it)
@@ -30,8 +30,7 @@ QHash<QString, QString> loadTable(const QString& path)
 TextResourceManager::TextResourceManager()
     : neutral_(loadTable(QStringLiteral(":/texts/AppResources.json"))),
       japanese_(loadTable(QStringLiteral(":/texts/AppResources.ja-JP.json")))
-{
-}
+{}
 
 const TextResourceManager& TextResourceManager::Instance()
 {
@@ -39,7 +38,10 @@ const TextResourceManager& TextResourceManager::Instance()
     return instance;
 }
 
-bool TextResourceManager::IsJapanese(const QLocale& culture) { return culture.language() == QLocale::Japanese; }
+bool TextResourceManager::IsJapanese(const QLocale& culture)
+{
+    return culture.language() == QLocale::Japanese;
+}
 
 bool TextResourceManager::CurrentUiLanguageIsJapanese()
 {
@@ -67,8 +69,11 @@ QStringList TextResourceManager::Keys() const
     return keys;
 }
 
-#define VELMORA_TEXT_KEY(key) \
-    QString AppResources::key() { return ResourceManager().GetString(QStringLiteral(#key), Culture); }
+#define VELMORA_TEXT_KEY(key)                                                                                \
+    QString AppResources::key()                                                                              \
+    {                                                                                                        \
+        return ResourceManager().GetString(QStringLiteral(#key), Culture);                                   \
+    }
 #include "AppResourceKeys.h"
 #undef VELMORA_TEXT_KEY
 

@@ -19,18 +19,34 @@ public:
 QString Format(const QString& format, const QStringList& args);
 
 namespace detail {
-inline QString toText(const QString& s) { return s; }
-inline QString toText(QStringView s) { return s.toString(); }
-inline QString toText(const char* s) { return QString::fromUtf8(s); }
+inline QString toText(const QString& s)
+{
+    return s;
+}
+inline QString toText(QStringView s)
+{
+    return s.toString();
+}
+inline QString toText(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 template <std::integral T>
-QString toText(T v) { return QString::number(v); }
+QString toText(T v)
+{
+    return QString::number(v);
+}
 template <std::floating_point T>
-QString toText(T v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
+QString toText(T v)
+{
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
+}
 } // namespace detail
 
 template <class... Args>
-    requires(sizeof...(Args) > 0 && !(sizeof...(Args) == 1 && (std::same_as<std::decay_t<Args>, QStringList> && ...)))
-QString Format(const QString& format, const Args&... args)
+requires(sizeof...(Args) > 0 &&
+         !(sizeof...(Args) == 1 && (std::same_as<std::decay_t<Args>, QStringList> && ...))) QString
+    Format(const QString& format, const Args&... args)
 {
     return Format(format, QStringList{detail::toText(args)...});
 }

@@ -12,21 +12,21 @@ using namespace Velmora::ViewModel::DataClass;
 namespace {
 
 template <class T>
-void ReadOnly(const QString &text)
+void ReadOnly(const QString& text)
 {
     try {
         (void)Json::Read<T>(text);
-    } catch (const Json::JsonError &) {
+    } catch (const Json::JsonError&) {
     }
 }
 
 template <class T>
-void RoundTrip(const QString &text)
+void RoundTrip(const QString& text)
 {
     std::optional<T> first;
     try {
         first = Json::Read<T>(text);
-    } catch (const Json::JsonError &) {
+    } catch (const Json::JsonError&) {
         return;
     }
     if (!first)
@@ -35,7 +35,7 @@ void RoundTrip(const QString &text)
     std::optional<T> second;
     try {
         second = Json::Read<T>(written);
-    } catch (const Json::JsonError &e) {
+    } catch (const Json::JsonError& e) {
         std::fprintf(stderr, "written JSON does not read back: %s\n%s\n", e.what(), qPrintable(written));
         std::abort();
     }
@@ -45,7 +45,7 @@ void RoundTrip(const QString &text)
     }
 }
 
-void All(const QString &text)
+void All(const QString& text)
 {
     ReadOnly<GetSensorDataDayResponse>(text);
     ReadOnly<GetSensorDataNowResponse>(text);
@@ -60,11 +60,11 @@ void All(const QString &text)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    All(QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size)));
+    All(QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size)));
     // The same bytes as UTF-16 code units reach the checks for lone surrogates.
     if (size % 2 == 0)
-        All(QString::fromUtf16(reinterpret_cast<const char16_t *>(data), qsizetype(size / 2)));
+        All(QString::fromUtf16(reinterpret_cast<const char16_t*>(data), qsizetype(size / 2)));
     return 0;
 }

@@ -12,9 +12,9 @@
 
 using namespace LocalCloud;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QByteArray in(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QByteArray in(reinterpret_cast<const char*>(data), qsizetype(size));
     const qsizetype end = in.indexOf("\r\n\r\n");
     HttpRequest req;
     qint64 length = 0;
@@ -50,9 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const auto a = f.text(QStringLiteral("SRP_A"));
         if (a && a->size() < 1000) {
             // A client's A against a fixed verifier: refused or a key, never a crash.
-            static const QString verifier = Srp::makeVerifier(QStringLiteral("00aa"), QStringLiteral("Pool"),
-                                                              QStringLiteral("user"), QStringLiteral("Passw0rd"))
-                                                .verifierHex;
+            static const QString verifier =
+                Srp::makeVerifier(QStringLiteral("00aa"), QStringLiteral("Pool"), QStringLiteral("user"),
+                                  QStringLiteral("Passw0rd"))
+                    .verifierHex;
             Srp::Session s(verifier, QStringLiteral("2e2e2e"));
             s.deriveKey(*a);
         }

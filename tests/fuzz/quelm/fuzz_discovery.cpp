@@ -13,10 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!mac)
         return 0;
     static const QRegularExpression hex12(QStringLiteral("^[0-9a-f]{12}$"));
-    const bool wellFormed = size >= 11 && data[0] == 0xAA && data[3] == 0x1E
-                            && ((data[1] << 8) | data[2]) + 4 == static_cast<int>(size);
-    if (!wellFormed || !hex12.match(*mac).hasMatch()
-        || *mac != QString::fromLatin1(datagram.mid(5, 6).toHex()))
+    const bool wellFormed = size >= 11 && data[0] == 0xAA && data[3] == 0x1E &&
+                            ((data[1] << 8) | data[2]) + 4 == static_cast<int>(size);
+    if (!wellFormed || !hex12.match(*mac).hasMatch() ||
+        *mac != QString::fromLatin1(datagram.mid(5, 6).toHex()))
         std::abort();
     return 0;
 }

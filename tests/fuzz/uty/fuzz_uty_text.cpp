@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     try {
-        const QString formatted = Resources::Format(text, QStringList{QStringLiteral("a"), QStringLiteral("b")});
+        const QString formatted =
+            Resources::Format(text, QStringList{QStringLiteral("a"), QStringLiteral("b")});
         if (!text.contains(u'{') && !text.contains(u'}') && formatted != text)
             std::abort();
     } catch (const Resources::FormatError&) {

@@ -61,13 +61,13 @@ void lockDefaultCollection()
     auto bus = QDBusConnection::sessionBus();
     auto msg = QDBusMessage::createMethodCall("org.freedesktop.secrets", "/org/freedesktop/secrets",
                                               "org.freedesktop.Secret.Service", "Lock");
-    msg << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath("/org/freedesktop/secrets/aliases/default")});
+    msg << QVariant::fromValue(
+        QList<QDBusObjectPath>{QDBusObjectPath("/org/freedesktop/secrets/aliases/default")});
     const auto reply = bus.call(msg);
     QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
 }
 
 } // namespace
-
 
 class KeychainTest : public QObject {
     Q_OBJECT
@@ -155,7 +155,8 @@ private slots:
     void silentServiceTimesOut()
     {
         QProcess silent;
-        silent.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(SILENT_SERVICE), QStringLiteral("30")});
+        silent.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(SILENT_SERVICE), QStringLiteral("30")});
         QVERIFY(silent.waitForReadyRead(10000));
         Kit::Timing::SetScale(0.05);
         Linux::KeychainCredentialStore store(QStringLiteral("VelmoraTest5"), std::chrono::seconds(10));

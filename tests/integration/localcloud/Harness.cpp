@@ -23,33 +23,34 @@
 
 namespace {
 
-QByteArray sha256(const QByteArray &d)
+QByteArray sha256(const QByteArray& d)
 {
     QByteArray out(32, Qt::Uninitialized);
-    SHA256(reinterpret_cast<const unsigned char *>(d.constData()), size_t(d.size()),
-           reinterpret_cast<unsigned char *>(out.data()));
+    SHA256(reinterpret_cast<const unsigned char*>(d.constData()), size_t(d.size()),
+           reinterpret_cast<unsigned char*>(out.data()));
     return out;
 }
 
-QByteArray hmac(const QByteArray &key, const QByteArray &data)
+QByteArray hmac(const QByteArray& key, const QByteArray& data)
 {
     unsigned int len = 32;
     QByteArray out(32, Qt::Uninitialized);
-    HMAC(EVP_sha256(), key.constData(), int(key.size()), reinterpret_cast<const unsigned char *>(data.constData()),
-         size_t(data.size()), reinterpret_cast<unsigned char *>(out.data()), &len);
+    HMAC(EVP_sha256(), key.constData(), int(key.size()),
+         reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()),
+         reinterpret_cast<unsigned char*>(out.data()), &len);
     return out;
 }
 
 // Client side of SRP, independent of the server's session code.
 struct Bn {
-    BIGNUM *p = BN_new();
+    BIGNUM* p = BN_new();
     Bn() = default;
-    explicit Bn(const QString &hex) { BN_hex2bn(&p, hex.toLatin1().constData()); }
+    explicit Bn(const QString& hex) { BN_hex2bn(&p, hex.toLatin1().constData()); }
     ~Bn() { BN_free(p); }
-    Bn(const Bn &) = delete;
+    Bn(const Bn&) = delete;
     QString hex() const
     {
-        char *raw = BN_bn2hex(p);
+        char* raw = BN_bn2hex(p);
         QString s = QString::fromLatin1(raw).toLower();
         OPENSSL_free(raw);
         while (s.size() > 1 && s.startsWith(QLatin1Char('0')))
@@ -58,7 +59,7 @@ struct Bn {
     }
 };
 
-QString hashHexOf(const QString &hex)
+QString hashHexOf(const QString& hex)
 {
     return QString::fromLatin1(sha256(QByteArray::fromHex(hex.toLatin1())).toHex());
 }
@@ -70,14 +71,15 @@ QJsonObject Reply::json() const
     return QJsonDocument::fromJson(body).object();
 }
 
-QJsonObject claimsOf(const QString &token)
+QJsonObject claimsOf(const QString& token)
 {
-    const QByteArray payload = QByteArray::fromBase64(token.section(QLatin1Char('.'), 1, 1).toLatin1(),
-                                                      QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    const QByteArray payload =
+        QByteArray::fromBase64(token.section(QLatin1Char('.'), 1, 1).toLatin1(),
+                               QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     return QJsonDocument::fromJson(payload).object();
 }
 
-LocalCloudProcess::LocalCloudProcess(QStringList extraArgs) : m_extra(std::move(extraArgs)) {}
+LocalCloudProcess::LocalCloudProcess(QStringList extraArgs) : extra_(std::move(extraArgs)) {}
 
 LocalCloudProcess::~LocalCloudProcess()
 {
@@ -86,55 +88,55 @@ LocalCloudProcess::~LocalCloudProcess()
 
 QString LocalCloudProcess::dataDir() const
 {
-    return m_dataDir;
+    return dataDir_;
 }
 
-bool LocalCloudProcess::start(const QString &dataDir)
+bool LocalCloudProcess::start(const QString& dataDir)
 {
-    m_dataDir = dataDir.isEmpty() ? m_tmp.path() + QStringLiteral("/data") : dataDir;
-    m_addresses.clear();
+    dataDir_ = dataDir.isEmpty() ? tmp_.path() + QStringLiteral("/data") : dataDir;
+    addresses_.clear();
     QElapsedTimer t;
     t.start();
-    m_process.setProgram(QStringLiteral(VELMORA_LOCALCLOUD));
-    m_process.setArguments(QStringList{QStringLiteral("--data-dir"), m_dataDir, QStringLiteral("--port"),
-                                       QStringLiteral("0")}
-                           + m_extra);
-    m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.start();
-    if (!m_process.waitForStarted(5000))
+    process_.setProgram(QStringLiteral(VELMORA_LOCALCLOUD));
+    process_.setArguments(
+        QStringList{QStringLiteral("--data-dir"), dataDir_, QStringLiteral("--port"), QStringLiteral("0")} +
+        extra_);
+    process_.setProcessChannelMode(QProcess::SeparateChannels);
+    process_.start();
+    if (!process_.waitForStarted(5000))
         return false;
     QByteArray pending;
     while (t.elapsed() < 10000) {
-        if (!m_process.canReadLine() && !m_process.waitForReadyRead(int(10000 - t.elapsed())))
+        if (!process_.canReadLine() && !process_.waitForReadyRead(int(10000 - t.elapsed())))
             break;
-        while (m_process.canReadLine()) {
-            const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+        while (process_.canReadLine()) {
+            const QString line = QString::fromUtf8(process_.readLine()).trimmed();
             if (line == QStringLiteral("ready")) {
-                m_startMs = int(t.elapsed());
-                m_ca = QSslCertificate::fromPath(m_addresses.value(QStringLiteral("ca")));
-                return !m_ca.isEmpty();
+                startMs_ = int(t.elapsed());
+                ca_ = QSslCertificate::fromPath(addresses_.value(QStringLiteral("ca")));
+                return !ca_.isEmpty();
             }
-            m_addresses.insert(line.section(QLatin1Char(' '), 0, 0), line.section(QLatin1Char(' '), 1));
+            addresses_.insert(line.section(QLatin1Char(' '), 0, 0), line.section(QLatin1Char(' '), 1));
         }
     }
-    qWarning("localcloud did not start: %s", m_process.readAllStandardError().constData());
+    qWarning("localcloud did not start: %s", process_.readAllStandardError().constData());
     return false;
 }
 
 void LocalCloudProcess::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
+    if (process_.state() == QProcess::NotRunning)
         return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(2000);
+    process_.terminate();
+    if (!process_.waitForFinished(5000)) {
+        process_.kill();
+        process_.waitForFinished(2000);
     }
 }
 
 QJsonObject LocalCloudProcess::appConfig() const
 {
-    QFile f(m_addresses.value(QStringLiteral("config")));
+    QFile f(addresses_.value(QStringLiteral("config")));
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(f.readAll()).object();
@@ -150,19 +152,19 @@ QString LocalCloudProcess::clientId() const
     return appConfig().value(QStringLiteral("CLIENTAPP_ID")).toString();
 }
 
-Reply LocalCloudProcess::request(const QByteArray &method, const QUrl &url, const QByteArray &body,
-                                 const QList<QPair<QByteArray, QByteArray>> &headers)
+Reply LocalCloudProcess::request(const QByteArray& method, const QUrl& url, const QByteArray& body,
+                                 const QList<QPair<QByteArray, QByteArray>>& headers)
 {
     QNetworkRequest req(url);
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.setCaCertificates(m_ca);
+    ssl.setCaCertificates(ca_);
     req.setSslConfiguration(ssl);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    for (const auto &h : headers)
+    for (const auto& h : headers)
         req.setRawHeader(h.first, h.second);
     QElapsedTimer t;
     t.start();
-    QNetworkReply *reply = m_nam.sendCustomRequest(req, method, body);
+    QNetworkReply* reply = nam_.sendCustomRequest(req, method, body);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(15000, &loop, &QEventLoop::quit);
@@ -176,15 +178,15 @@ Reply LocalCloudProcess::request(const QByteArray &method, const QUrl &url, cons
         r.error = reply->error();
     }
     r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    for (const auto &h : reply->rawHeaderPairs())
+    for (const auto& h : reply->rawHeaderPairs())
         r.headers.insert(h.first.toLower(), h.second);
     r.body = reply->readAll();
     reply->deleteLater();
     return r;
 }
 
-Reply LocalCloudProcess::api(const QByteArray &method, const QString &path, const QString &idToken,
-                             const QByteArray &body)
+Reply LocalCloudProcess::api(const QByteArray& method, const QString& path, const QString& idToken,
+                             const QByteArray& body)
 {
     QList<QPair<QByteArray, QByteArray>> headers;
     if (!idToken.isEmpty())
@@ -194,34 +196,35 @@ Reply LocalCloudProcess::api(const QByteArray &method, const QString &path, cons
     return request(method, QUrl(address(QStringLiteral("api")) + path), body, headers);
 }
 
-Reply LocalCloudProcess::idp(const QString &operation, const QJsonObject &body,
-                             const QList<QPair<QByteArray, QByteArray>> &headers)
+Reply LocalCloudProcess::idp(const QString& operation, const QJsonObject& body,
+                             const QList<QPair<QByteArray, QByteArray>>& headers)
 {
     auto all = headers;
     all.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-amz-json-1.1")));
     all.append({"X-Amz-Target", "AWSCognitoIdentityProviderService." + operation.toLatin1()});
-    return request("POST", QUrl(address(QStringLiteral("idp"))), QJsonDocument(body).toJson(QJsonDocument::Compact),
-                   all);
+    return request("POST", QUrl(address(QStringLiteral("idp"))),
+                   QJsonDocument(body).toJson(QJsonDocument::Compact), all);
 }
 
-Reply LocalCloudProcess::identity(const QString &operation, const QJsonObject &body)
+Reply LocalCloudProcess::identity(const QString& operation, const QJsonObject& body)
 {
-    return request("POST", QUrl(address(QStringLiteral("identity"))), QJsonDocument(body).toJson(QJsonDocument::Compact),
+    return request("POST", QUrl(address(QStringLiteral("identity"))),
+                   QJsonDocument(body).toJson(QJsonDocument::Compact),
                    {{"Content-Type", "application/x-amz-json-1.1"},
                     {"X-Amz-Target", "AWSCognitoIdentityService." + operation.toLatin1()}});
 }
 
-Reply LocalCloudProcess::control(const QByteArray &method, const QString &path, const QJsonObject &body)
+Reply LocalCloudProcess::control(const QByteArray& method, const QString& path, const QJsonObject& body)
 {
     return request(method, QUrl(address(QStringLiteral("control")) + path),
                    method == "POST" ? QJsonDocument(body).toJson(QJsonDocument::Compact) : QByteArray(),
                    {{"Content-Type", "application/json"}});
 }
 
-Reply LocalCloudProcess::signedRequest(const QByteArray &method, const QUrl &url, const QString &service,
-                                       const Credentials &c, const QByteArray &body,
-                                       const QList<QPair<QByteArray, QByteArray>> &headers,
-                                       const QList<QByteArray> &leftUnsigned)
+Reply LocalCloudProcess::signedRequest(const QByteArray& method, const QUrl& url, const QString& service,
+                                       const Credentials& c, const QByteArray& body,
+                                       const QList<QPair<QByteArray, QByteArray>>& headers,
+                                       const QList<QByteArray>& leftUnsigned)
 {
     using namespace LocalCloud;
     const QString region = appConfig().value(QStringLiteral("REGION")).toString();
@@ -238,12 +241,12 @@ Reply LocalCloudProcess::signedRequest(const QByteArray &method, const QUrl &url
     if (service == QStringLiteral("s3"))
         r.headers.append({"x-amz-content-sha256", sha256(body).toHex()});
     QList<QByteArray> names;
-    for (const auto &h : r.headers)
+    for (const auto& h : r.headers)
         if (!leftUnsigned.contains(h.first.toLower()))
             names.append(h.first.toLower());
     std::sort(names.begin(), names.end());
     SigV4::Request signedPart = r;
-    signedPart.headers.removeIf([&](const auto &h) { return leftUnsigned.contains(h.first.toLower()); });
+    signedPart.headers.removeIf([&](const auto& h) { return leftUnsigned.contains(h.first.toLower()); });
     SigV4::Authorization a;
     a.accessKeyId = c.accessKeyId;
     a.date = now.toString(QStringLiteral("yyyyMMdd"));
@@ -251,20 +254,22 @@ Reply LocalCloudProcess::signedRequest(const QByteArray &method, const QUrl &url
     a.service = service;
     a.signedHeaders = names.join(';');
     a.amzDate = now.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
-    const auto style = service == QStringLiteral("s3") ? SigV4::PathStyle::EncodeOnce : SigV4::PathStyle::EncodeTwice;
-    const QByteArray sig = SigV4::signature(c.secretKey.toLatin1(), a,
-                                            SigV4::stringToSign(SigV4::canonicalRequest(signedPart, a, style), a));
+    const auto style =
+        service == QStringLiteral("s3") ? SigV4::PathStyle::EncodeOnce : SigV4::PathStyle::EncodeTwice;
+    const QByteArray sig = SigV4::signature(
+        c.secretKey.toLatin1(), a, SigV4::stringToSign(SigV4::canonicalRequest(signedPart, a, style), a));
     QList<QPair<QByteArray, QByteArray>> send;
-    for (const auto &h : r.headers)
+    for (const auto& h : r.headers)
         if (h.first != "host")
             send.append(h);
-    send.append({"Authorization", "AWS4-HMAC-SHA256 Credential=" + c.accessKeyId.toLatin1() + '/' + a.date.toLatin1()
-                                      + '/' + region.toLatin1() + '/' + service.toLatin1() + "/aws4_request, SignedHeaders="
-                                      + a.signedHeaders + ", Signature=" + sig});
+    send.append({"Authorization", "AWS4-HMAC-SHA256 Credential=" + c.accessKeyId.toLatin1() + '/' +
+                                      a.date.toLatin1() + '/' + region.toLatin1() + '/' + service.toLatin1() +
+                                      "/aws4_request, SignedHeaders=" + a.signedHeaders +
+                                      ", Signature=" + sig});
     return request(method, url, body, send);
 }
 
-Reply LocalCloudProcess::signUp(const QString &username, const QString &email, const QString &password)
+Reply LocalCloudProcess::signUp(const QString& username, const QString& email, const QString& password)
 {
     return idp(QStringLiteral("SignUp"),
                {{QStringLiteral("ClientId"), clientId()},
@@ -275,7 +280,7 @@ Reply LocalCloudProcess::signUp(const QString &username, const QString &email, c
                                         {QStringLiteral("Value"), email}}}}});
 }
 
-QString LocalCloudProcess::lastCode(const QString &email, const QString &kind)
+QString LocalCloudProcess::lastCode(const QString& email, const QString& kind)
 {
     const QJsonArray mails =
         control("GET", QStringLiteral("/outbox?to=") + QString::fromLatin1(QUrl::toPercentEncoding(email)))
@@ -288,18 +293,20 @@ QString LocalCloudProcess::lastCode(const QString &email, const QString &kind)
     return {};
 }
 
-bool LocalCloudProcess::signUpConfirmed(const QString &username, const QString &email, const QString &password)
+bool LocalCloudProcess::signUpConfirmed(const QString& username, const QString& email,
+                                        const QString& password)
 {
     if (signUp(username, email, password).status != 200)
         return false;
-    return idp(QStringLiteral("ConfirmSignUp"), {{QStringLiteral("ClientId"), clientId()},
-                                                 {QStringLiteral("Username"), username},
-                                                 {QStringLiteral("ConfirmationCode"), lastCode(email, QStringLiteral("sign-up"))}})
-               .status
-        == 200;
+    return idp(QStringLiteral("ConfirmSignUp"),
+               {{QStringLiteral("ClientId"), clientId()},
+                {QStringLiteral("Username"), username},
+                {QStringLiteral("ConfirmationCode"), lastCode(email, QStringLiteral("sign-up"))}})
+               .status == 200;
 }
 
-Tokens LocalCloudProcess::signIn(const QString &username, const QString &password, Reply *refusal, bool tamper)
+Tokens LocalCloudProcess::signIn(const QString& username, const QString& password, Reply* refusal,
+                                 bool tamper)
 {
     using LocalCloud::Srp::computeX;
     using LocalCloud::Srp::kHex;
@@ -307,15 +314,15 @@ Tokens LocalCloudProcess::signIn(const QString &username, const QString &passwor
     using LocalCloud::Srp::padHex;
     unsigned char rnd[32];
     RAND_bytes(rnd, sizeof rnd);
-    Bn a(QString::fromLatin1(QByteArray(reinterpret_cast<char *>(rnd), 32).toHex()));
+    Bn a(QString::fromLatin1(QByteArray(reinterpret_cast<char*>(rnd), 32).toHex()));
     Bn N(nHex()), g(QStringLiteral("2")), A;
-    BN_CTX *ctx = BN_CTX_new();
+    BN_CTX* ctx = BN_CTX_new();
     BN_mod_exp(A.p, g.p, a.p, N.p, ctx);
     Reply r = idp(QStringLiteral("InitiateAuth"),
                   {{QStringLiteral("ClientId"), clientId()},
                    {QStringLiteral("AuthFlow"), QStringLiteral("USER_SRP_AUTH")},
-                   {QStringLiteral("AuthParameters"),
-                    QJsonObject{{QStringLiteral("USERNAME"), username}, {QStringLiteral("SRP_A"), A.hex()}}}});
+                   {QStringLiteral("AuthParameters"), QJsonObject{{QStringLiteral("USERNAME"), username},
+                                                                  {QStringLiteral("SRP_A"), A.hex()}}}});
     if (r.status != 200) {
         BN_CTX_free(ctx);
         if (refusal)
@@ -339,13 +346,16 @@ Tokens LocalCloudProcess::signIn(const QString &username, const QString &passwor
     BN_CTX_free(ctx);
     QByteArray info("Caldera Derived Key");
     info.append(char(1));
-    const QByteArray key =
-        hmac(hmac(QByteArray::fromHex(padHex(u.hex()).toLatin1()), QByteArray::fromHex(padHex(S.hex()).toLatin1())), info)
-            .left(16);
-    const QString timestamp = QLocale(QLocale::English, QLocale::UnitedStates)
-                                  .toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd MMM d HH:mm:ss 'UTC' yyyy"));
+    const QByteArray key = hmac(hmac(QByteArray::fromHex(padHex(u.hex()).toLatin1()),
+                                     QByteArray::fromHex(padHex(S.hex()).toLatin1())),
+                                info)
+                               .left(16);
+    const QString timestamp =
+        QLocale(QLocale::English, QLocale::UnitedStates)
+            .toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd MMM d HH:mm:ss 'UTC' yyyy"));
     const QString secretBlock = ch.value(QStringLiteral("SECRET_BLOCK")).toString();
-    QByteArray msg = pool.toUtf8() + userId.toUtf8() + QByteArray::fromBase64(secretBlock.toLatin1()) + timestamp.toUtf8();
+    QByteArray msg =
+        pool.toUtf8() + userId.toUtf8() + QByteArray::fromBase64(secretBlock.toLatin1()) + timestamp.toUtf8();
     QByteArray sig = hmac(key, msg).toBase64();
     if (tamper)
         sig[0] = sig[0] == 'A' ? 'B' : 'A';
@@ -363,11 +373,12 @@ Tokens LocalCloudProcess::signIn(const QString &username, const QString &passwor
         return {};
     }
     const QJsonObject res = r.json().value(QStringLiteral("AuthenticationResult")).toObject();
-    return {res.value(QStringLiteral("IdToken")).toString(), res.value(QStringLiteral("AccessToken")).toString(),
+    return {res.value(QStringLiteral("IdToken")).toString(),
+            res.value(QStringLiteral("AccessToken")).toString(),
             res.value(QStringLiteral("RefreshToken")).toString()};
 }
 
-Credentials LocalCloudProcess::credentials(const QString &idToken)
+Credentials LocalCloudProcess::credentials(const QString& idToken)
 {
     const QJsonObject cfg = appConfig();
     QJsonObject logins;
@@ -376,12 +387,16 @@ Credentials LocalCloudProcess::credentials(const QString &idToken)
     QJsonObject getId{{QStringLiteral("IdentityPoolId"), cfg.value(QStringLiteral("FED_POOL_ID"))}};
     if (!logins.isEmpty())
         getId.insert(QStringLiteral("Logins"), logins);
-    const QString id = identity(QStringLiteral("GetId"), getId).json().value(QStringLiteral("IdentityId")).toString();
+    const QString id =
+        identity(QStringLiteral("GetId"), getId).json().value(QStringLiteral("IdentityId")).toString();
     QJsonObject get{{QStringLiteral("IdentityId"), id}};
     if (!logins.isEmpty())
         get.insert(QStringLiteral("Logins"), logins);
-    const QJsonObject c =
-        identity(QStringLiteral("GetCredentialsForIdentity"), get).json().value(QStringLiteral("Credentials")).toObject();
-    return {id, c.value(QStringLiteral("AccessKeyId")).toString(), c.value(QStringLiteral("SecretKey")).toString(),
+    const QJsonObject c = identity(QStringLiteral("GetCredentialsForIdentity"), get)
+                              .json()
+                              .value(QStringLiteral("Credentials"))
+                              .toObject();
+    return {id, c.value(QStringLiteral("AccessKeyId")).toString(),
+            c.value(QStringLiteral("SecretKey")).toString(),
             c.value(QStringLiteral("SessionToken")).toString()};
 }

@@ -35,52 +35,52 @@ public:
     ~LocalCloudProcess();
 
     // Starts the server on `dataDir` (a fresh temporary folder when empty); false on failure.
-    bool start(const QString &dataDir = {});
+    bool start(const QString& dataDir = {});
     void stop();
     QString dataDir() const;
-    int startMs() const { return m_startMs; }
+    int startMs() const { return startMs_; }
 
-    QString address(const QString &name) const { return m_addresses.value(name); }
+    QString address(const QString& name) const { return addresses_.value(name); }
     QJsonObject appConfig() const;
 
-    Reply request(const QByteArray &method, const QUrl &url, const QByteArray &body = {},
-                  const QList<QPair<QByteArray, QByteArray>> &headers = {});
-    Reply api(const QByteArray &method, const QString &path, const QString &idToken,
-              const QByteArray &body = {});
-    Reply idp(const QString &operation, const QJsonObject &body,
-              const QList<QPair<QByteArray, QByteArray>> &headers = {});
-    Reply identity(const QString &operation, const QJsonObject &body);
-    Reply control(const QByteArray &method, const QString &path, const QJsonObject &body = {});
+    Reply request(const QByteArray& method, const QUrl& url, const QByteArray& body = {},
+                  const QList<QPair<QByteArray, QByteArray>>& headers = {});
+    Reply api(const QByteArray& method, const QString& path, const QString& idToken,
+              const QByteArray& body = {});
+    Reply idp(const QString& operation, const QJsonObject& body,
+              const QList<QPair<QByteArray, QByteArray>>& headers = {});
+    Reply identity(const QString& operation, const QJsonObject& body);
+    Reply control(const QByteArray& method, const QString& path, const QJsonObject& body = {});
 
     // SigV4-signed request with identity-pool credentials; headers named in `leftUnsigned`
     // (lower case) are sent but kept out of the signature.
-    Reply signedRequest(const QByteArray &method, const QUrl &url, const QString &service,
-                        const Credentials &c, const QByteArray &body = {},
-                        const QList<QPair<QByteArray, QByteArray>> &headers = {},
-                        const QList<QByteArray> &leftUnsigned = {});
+    Reply signedRequest(const QByteArray& method, const QUrl& url, const QString& service,
+                        const Credentials& c, const QByteArray& body = {},
+                        const QList<QPair<QByteArray, QByteArray>>& headers = {},
+                        const QList<QByteArray>& leftUnsigned = {});
 
     // Account helpers (through the public protocols; codes read from the outbox).
-    Reply signUp(const QString &username, const QString &email, const QString &password);
-    QString lastCode(const QString &email, const QString &kind);
-    bool signUpConfirmed(const QString &username, const QString &email, const QString &password);
+    Reply signUp(const QString& username, const QString& email, const QString& password);
+    QString lastCode(const QString& email, const QString& kind);
+    bool signUpConfirmed(const QString& username, const QString& email, const QString& password);
     // SRP sign-in; on refusal returns the error reply and empty tokens.
-    Tokens signIn(const QString &username, const QString &password, Reply *refusal = nullptr,
+    Tokens signIn(const QString& username, const QString& password, Reply* refusal = nullptr,
                   bool tamper = false);
-    Credentials credentials(const QString &idToken = {});
+    Credentials credentials(const QString& idToken = {});
 
     QString poolId() const;
     QString clientId() const;
 
 private:
-    QStringList m_extra;
-    QProcess m_process;
-    QTemporaryDir m_tmp;
-    QString m_dataDir;
-    QMap<QString, QString> m_addresses;
-    QNetworkAccessManager m_nam;
-    QList<QSslCertificate> m_ca;
-    int m_startMs = 0;
+    QStringList extra_;
+    QProcess process_;
+    QTemporaryDir tmp_;
+    QString dataDir_;
+    QMap<QString, QString> addresses_;
+    QNetworkAccessManager nam_;
+    QList<QSslCertificate> ca_;
+    int startMs_ = 0;
 };
 
 // Claims of a compact token (no checks).
-QJsonObject claimsOf(const QString &token);
+QJsonObject claimsOf(const QString& token);

@@ -9,13 +9,13 @@ namespace {
 
 const QString kPassword = QStringLiteral("Passw0rd.ok");
 
-int code(const Reply &r)
+int code(const Reply& r)
 {
     return r.json().value(QStringLiteral("errorCode")).toInt();
 }
 
 // Writes raw bytes to a port and returns what comes back before the peer closes or 3 s pass.
-QByteArray raw(quint16 port, const QByteArray &data, bool waitForClose = true)
+QByteArray raw(quint16 port, const QByteArray& data, bool waitForClose = true)
 {
     QTcpSocket s;
     s.connectToHost(QHostAddress::LocalHost, port);
@@ -35,7 +35,7 @@ QByteArray raw(quint16 port, const QByteArray &data, bool waitForClose = true)
     return out;
 }
 
-quint16 portOf(const QString &address)
+quint16 portOf(const QString& address)
 {
     return quint16(QUrl(address).port());
 }
@@ -67,23 +67,29 @@ private slots:
 
     void printsAddressesAndWritesTheConfiguration()
     {
-        for (const char *name : {"api", "idp", "identity", "auth", "storage", "web", "control", "connectivity", "ca", "config"})
+        for (const char* name :
+             {"api", "idp", "identity", "auth", "storage", "web", "control", "connectivity", "ca", "config"})
             QVERIFY2(!cloud.address(QString::fromLatin1(name)).isEmpty(), name);
         const QJsonObject cfg = cloud.appConfig();
         QCOMPARE(cfg.value(QStringLiteral("ZEFRAHOST")).toString(), cloud.address(QStringLiteral("api")));
-        QVERIFY(cfg.value(QStringLiteral("ZEFRAHOST")).toString().startsWith(QStringLiteral("https://127.0.0.1:")));
+        QVERIFY(cfg.value(QStringLiteral("ZEFRAHOST"))
+                    .toString()
+                    .startsWith(QStringLiteral("https://127.0.0.1:")));
         QVERIFY(cfg.value(QStringLiteral("ZEFRAHOST")).toString().endsWith(QStringLiteral("/prod")));
         QCOMPARE(cfg.value(QStringLiteral("TLS_CA_FILE")).toString(), cloud.address(QStringLiteral("ca")));
-        QCOMPARE(cfg.value(QStringLiteral("CONNECTIVITY_TEST_URL")).toString(), cloud.address(QStringLiteral("connectivity")));
-        QVERIFY(cfg.value(QStringLiteral("CONNECTIVITY_TEST_URL")).toString().startsWith(QStringLiteral("http://127.0.0.1:")));
+        QCOMPARE(cfg.value(QStringLiteral("CONNECTIVITY_TEST_URL")).toString(),
+                 cloud.address(QStringLiteral("connectivity")));
+        QVERIFY(cfg.value(QStringLiteral("CONNECTIVITY_TEST_URL"))
+                    .toString()
+                    .startsWith(QStringLiteral("http://127.0.0.1:")));
         // Every key of the built-in configuration that addresses the cloud is overridden.
         QFile builtIn(QStringLiteral(VELMORA_CONFIG_JSON));
         QVERIFY(builtIn.open(QIODevice::ReadOnly));
         const QJsonObject defaults = QJsonDocument::fromJson(builtIn.readAll()).object();
         for (auto it = cfg.begin(); it != cfg.end(); ++it)
             QVERIFY2(defaults.contains(it.key()), qPrintable(it.key()));
-        for (const char *k : {"POOL_ID", "CLIENTAPP_ID", "CLIENTAPP_SECLET", "FED_POOL_ID", "BUCKET_NAME", "REGION",
-                              "URI_COGNITO_SNS_REDIRECT", "StageName"})
+        for (const char* k : {"POOL_ID", "CLIENTAPP_ID", "CLIENTAPP_SECLET", "FED_POOL_ID", "BUCKET_NAME",
+                              "REGION", "URI_COGNITO_SNS_REDIRECT", "StageName"})
             QCOMPARE(cfg.value(QString::fromLatin1(k)), defaults.value(QString::fromLatin1(k)));
         QCOMPARE(cfg.value(QStringLiteral("POOL_ID")).toString().size(), 24);
         QCOMPARE(cfg.value(QStringLiteral("CLIENTAPP_ID")).toString().size(), 26);
@@ -98,7 +104,8 @@ private slots:
         QVERIFY(!connectivity.body.isEmpty());
         // Without the local CA the server is not trusted.
         QNetworkAccessManager nam;
-        QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(cloud.address(QStringLiteral("api")) + QStringLiteral("/version/app"))));
+        QNetworkReply* reply = nam.get(
+            QNetworkRequest(QUrl(cloud.address(QStringLiteral("api")) + QStringLiteral("/version/app"))));
         QSignalSpy done(reply, &QNetworkReply::finished);
         QVERIFY(done.wait(5000));
         QCOMPARE(reply->error(), QNetworkReply::SslHandshakeFailedError);
@@ -112,20 +119,27 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("fault");
         QTest::addColumn<QString>("expect");
-        QTest::newRow("delay") << QJsonObject{{"kind", "delay"}, {"path", "/prod/sensors"}, {"delayMs", 400}} << "delayed";
+        QTest::newRow("delay") << QJsonObject{{"kind", "delay"}, {"path", "/prod/sensors"}, {"delayMs", 400}}
+                               << "delayed";
         QTest::newRow("drop") << QJsonObject{{"kind", "drop"}, {"path", "/prod/sensors"}} << "dropped";
         QTest::newRow("html 502") << QJsonObject{{"kind", "html502"}, {"path", "/prod/sensors"}} << "html";
         QTest::newRow("empty body") << QJsonObject{{"kind", "empty"}, {"path", "/prod/sensors"}} << "empty";
-        QTest::newRow("malformed JSON") << QJsonObject{{"kind", "malformed"}, {"path", "/prod/*"}} << "malformed";
-        QTest::newRow("errorCode as text") << QJsonObject{{"kind", "wrongType"}, {"path", "/prod/sensors"}} << "errorCodeText";
-        QTest::newRow("sensors as a list") << QJsonObject{{"kind", "wrongType"}, {"member", "sensors"}, {"path", "/prod/sensors"}}
-                                           << "sensorsNotObject";
-        QTest::newRow("given errorCode") << QJsonObject{{"kind", "errorCode"}, {"errorCode", 50001}, {"path", "/prod/sensors"}}
-                                         << "code50001";
-        QTest::newRow("other method") << QJsonObject{{"kind", "html502"}, {"path", "/prod/sensors"}, {"method", "POST"}} << "normal";
+        QTest::newRow("malformed JSON")
+            << QJsonObject{{"kind", "malformed"}, {"path", "/prod/*"}} << "malformed";
+        QTest::newRow("errorCode as text")
+            << QJsonObject{{"kind", "wrongType"}, {"path", "/prod/sensors"}} << "errorCodeText";
+        QTest::newRow("sensors as a list")
+            << QJsonObject{{"kind", "wrongType"}, {"member", "sensors"}, {"path", "/prod/sensors"}}
+            << "sensorsNotObject";
+        QTest::newRow("given errorCode")
+            << QJsonObject{{"kind", "errorCode"}, {"errorCode", 50001}, {"path", "/prod/sensors"}}
+            << "code50001";
+        QTest::newRow("other method")
+            << QJsonObject{{"kind", "html502"}, {"path", "/prod/sensors"}, {"method", "POST"}} << "normal";
         QTest::newRow("other path") << QJsonObject{{"kind", "html502"}, {"path", "/prod/data/*"}} << "normal";
         QTest::newRow("other service") << QJsonObject{{"kind", "html502"}, {"service", "idp"}} << "normal";
-        QTest::newRow("once") << QJsonObject{{"kind", "html502"}, {"path", "/prod/sensors"}, {"times", 1}} << "onceThenNormal";
+        QTest::newRow("once") << QJsonObject{{"kind", "html502"}, {"path", "/prod/sensors"}, {"times", 1}}
+                              << "onceThenNormal";
     }
     void faultInjection()
     {
@@ -176,25 +190,30 @@ private slots:
 
     void faultsOnTheJsonServicesAndTheConnectivityTest()
     {
-        QCOMPARE(cloud.control("POST", QStringLiteral("/faults"),
-                               {{QStringLiteral("kind"), QStringLiteral("html502")},
-                                {QStringLiteral("service"), QStringLiteral("idp")},
-                                {QStringLiteral("target"), QStringLiteral("InitiateAuth")}})
+        QCOMPARE(cloud
+                     .control("POST", QStringLiteral("/faults"),
+                              {{QStringLiteral("kind"), QStringLiteral("html502")},
+                               {QStringLiteral("service"), QStringLiteral("idp")},
+                               {QStringLiteral("target"), QStringLiteral("InitiateAuth")}})
                      .status,
                  200);
-        QCOMPARE(cloud.control("POST", QStringLiteral("/faults"),
-                               {{QStringLiteral("kind"), QStringLiteral("html502")},
-                                {QStringLiteral("service"), QStringLiteral("web")},
-                                {QStringLiteral("path"), QStringLiteral("/connecttest.txt")}})
+        QCOMPARE(cloud
+                     .control("POST", QStringLiteral("/faults"),
+                              {{QStringLiteral("kind"), QStringLiteral("html502")},
+                               {QStringLiteral("service"), QStringLiteral("web")},
+                               {QStringLiteral("path"), QStringLiteral("/connecttest.txt")}})
                      .status,
                  200);
-        const QJsonArray listed = cloud.control("GET", QStringLiteral("/faults")).json().value(QStringLiteral("faults")).toArray();
+        const QJsonArray listed =
+            cloud.control("GET", QStringLiteral("/faults")).json().value(QStringLiteral("faults")).toArray();
         QCOMPARE(listed.size(), 2);
         Reply refusal;
         QVERIFY(cloud.signIn(QStringLiteral("ctlexample.com"), kPassword, &refusal).id.isEmpty());
         QCOMPARE(refusal.status, 502);
         // Another operation of the same service is untouched.
-        QCOMPARE(cloud.idp(QStringLiteral("GetUser"), {{QStringLiteral("AccessToken"), tokens.access}}).status, 200);
+        QCOMPARE(
+            cloud.idp(QStringLiteral("GetUser"), {{QStringLiteral("AccessToken"), tokens.access}}).status,
+            200);
         QCOMPARE(cloud.request("GET", QUrl(cloud.address(QStringLiteral("connectivity")))).status, 502);
     }
 
@@ -204,16 +223,23 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
-        QTest::newRow("unknown fault kind") << QByteArray("POST") << "/faults" << QByteArray(R"({"kind":"explode"})") << 400;
-        QTest::newRow("unknown service") << QByteArray("POST") << "/faults" << QByteArray(R"({"kind":"drop","service":"x"})") << 400;
-        QTest::newRow("errorCode without code") << QByteArray("POST") << "/faults" << QByteArray(R"({"kind":"errorCode"})") << 400;
+        QTest::newRow("unknown fault kind")
+            << QByteArray("POST") << "/faults" << QByteArray(R"({"kind":"explode"})") << 400;
+        QTest::newRow("unknown service")
+            << QByteArray("POST") << "/faults" << QByteArray(R"({"kind":"drop","service":"x"})") << 400;
+        QTest::newRow("errorCode without code")
+            << QByteArray("POST") << "/faults" << QByteArray(R"({"kind":"errorCode"})") << 400;
         QTest::newRow("malformed") << QByteArray("POST") << "/seed" << QByteArray("{") << 400;
-        QTest::newRow("seed twice") << QByteArray("POST") << "/seed" << QByteArray(R"({"email":"ctl@example.com"})") << 400;
+        QTest::newRow("seed twice") << QByteArray("POST") << "/seed"
+                                    << QByteArray(R"({"email":"ctl@example.com"})") << 400;
         QTest::newRow("unknown sensor") << QByteArray("POST") << "/sensors/online"
                                         << QByteArray(R"({"sensorId":"zefra-none","online":false})") << 404;
-        QTest::newRow("state of unknown sensor") << QByteArray("GET") << "/sensors/online?sensorId=zefra-none" << QByteArray() << 404;
-        QTest::newRow("online as text") << QByteArray("POST") << "/sensors/online" << QByteArray(R"({"sensorId":"x","online":"no"})") << 400;
-        QTest::newRow("clock date") << QByteArray("POST") << "/clock" << QByteArray(R"({"set":"soon"})") << 400;
+        QTest::newRow("state of unknown sensor")
+            << QByteArray("GET") << "/sensors/online?sensorId=zefra-none" << QByteArray() << 404;
+        QTest::newRow("online as text") << QByteArray("POST") << "/sensors/online"
+                                        << QByteArray(R"({"sensorId":"x","online":"no"})") << 400;
+        QTest::newRow("clock date") << QByteArray("POST") << "/clock" << QByteArray(R"({"set":"soon"})")
+                                    << 400;
         QTest::newRow("unknown endpoint") << QByteArray("GET") << "/everything" << QByteArray() << 404;
     }
     void controlRefusals()
@@ -234,16 +260,21 @@ private slots:
         // The list page polls the version 30 times, 2 s apart: an update with the default delay
         // must have finished within that minute.
         const QString version = QStringLiteral("/version/sensors/") + sensorId;
-        QCOMPARE(cloud.api("POST", QStringLiteral("/sensors/%1/update").arg(sensorId), tokens.id,
-                           R"({"mode":"mcu","fwName":""})")
+        QCOMPARE(cloud
+                     .api("POST", QStringLiteral("/sensors/%1/update").arg(sensorId), tokens.id,
+                          R"({"mode":"mcu","fwName":""})")
                      .json()
                      .value(QStringLiteral("errorCode"))
                      .toInt(),
                  20000);
         QVERIFY(cloud.api("GET", version, tokens.id).json().value(QStringLiteral("version")).isNull());
-        QCOMPARE(cloud.control("POST", QStringLiteral("/clock"), {{QStringLiteral("advanceSeconds"), 50}}).status, 200);
+        QCOMPARE(
+            cloud.control("POST", QStringLiteral("/clock"), {{QStringLiteral("advanceSeconds"), 50}}).status,
+            200);
         const Reply after = cloud.api("GET", version, tokens.id);
-        QCOMPARE(cloud.control("POST", QStringLiteral("/clock"), {{QStringLiteral("advanceSeconds"), -50}}).status, 200);
+        QCOMPARE(
+            cloud.control("POST", QStringLiteral("/clock"), {{QStringLiteral("advanceSeconds"), -50}}).status,
+            200);
         QVERIFY(after.json().value(QStringLiteral("version")).isString());
     }
 
@@ -254,7 +285,8 @@ private slots:
         at.setTime(QTime(at.time().hour(), at.time().minute(), 30));
         const QString atText = at.toString(Qt::ISODate);
         const QString later = at.addSecs(90).toString(Qt::ISODate);
-        Reply r = cloud.control("POST", QStringLiteral("/clock"), {{QStringLiteral("freeze"), true}, {QStringLiteral("set"), atText}});
+        Reply r = cloud.control("POST", QStringLiteral("/clock"),
+                                {{QStringLiteral("freeze"), true}, {QStringLiteral("set"), atText}});
         QCOMPARE(r.json().value(QStringLiteral("now")).toString(), atText);
         QTest::qWait(50);
         r = cloud.control("POST", QStringLiteral("/clock"), {{QStringLiteral("advanceSeconds"), 90}});
@@ -265,22 +297,32 @@ private slots:
         QCOMPARE(qint64(claimsOf(t.id).value(QStringLiteral("iat")).toDouble()),
                  at.addSecs(90).toSecsSinceEpoch());
         const Reply now = cloud.api("GET", QStringLiteral("/data/%1/now?mode=").arg(sensorId), t.id);
-        QCOMPARE(now.json().value(QStringLiteral("sensor")).toObject().value(QStringLiteral("datetime")).toString(),
+        QCOMPARE(now.json()
+                     .value(QStringLiteral("sensor"))
+                     .toObject()
+                     .value(QStringLiteral("datetime"))
+                     .toString(),
                  later);
         r = cloud.control("POST", QStringLiteral("/clock"),
-                          {{QStringLiteral("freeze"), false}, {QStringLiteral("set"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
+                          {{QStringLiteral("freeze"), false},
+                           {QStringLiteral("set"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
         QCOMPARE(r.json().value(QStringLiteral("frozen")).toBool(), false);
-        QVERIFY(std::abs(r.json().value(QStringLiteral("nowMs")).toDouble() - double(QDateTime::currentMSecsSinceEpoch())) < 5000);
+        QVERIFY(std::abs(r.json().value(QStringLiteral("nowMs")).toDouble() -
+                         double(QDateTime::currentMSecsSinceEpoch())) < 5000);
     }
 
     void malformedConnectionsAreRefusedAndDoNotBlockOthers()
     {
         const quint16 port = portOf(cloud.address(QStringLiteral("web")));
         QVERIFY(raw(port, "GARBAGE\r\n\r\n").startsWith("HTTP/1.1 400"));
-        QVERIFY(raw(port, "GET /connecttest.txt HTTP/1.1\r\nBad header line\r\n\r\n").startsWith("HTTP/1.1 400"));
-        QVERIFY(raw(port, "GET / HTTP/1.1\r\nX: " + QByteArray(70000, 'a') + "\r\n\r\n").startsWith("HTTP/1.1 431"));
-        QVERIFY(raw(port, "POST /_control/seed HTTP/1.1\r\nContent-Length: 999999999\r\n\r\n").startsWith("HTTP/1.1 413"));
-        QVERIFY(raw(port, "POST /_control/seed HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n").startsWith("HTTP/1.1 411"));
+        QVERIFY(
+            raw(port, "GET /connecttest.txt HTTP/1.1\r\nBad header line\r\n\r\n").startsWith("HTTP/1.1 400"));
+        QVERIFY(raw(port, "GET / HTTP/1.1\r\nX: " + QByteArray(70000, 'a') + "\r\n\r\n")
+                    .startsWith("HTTP/1.1 431"));
+        QVERIFY(raw(port, "POST /_control/seed HTTP/1.1\r\nContent-Length: 999999999\r\n\r\n")
+                    .startsWith("HTTP/1.1 413"));
+        QVERIFY(raw(port, "POST /_control/seed HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n")
+                    .startsWith("HTTP/1.1 411"));
         // A client that connects and stays silent, or sends half a body, holds nothing up.
         QTcpSocket silent, half;
         silent.connectToHost(QHostAddress::LocalHost, portOf(cloud.address(QStringLiteral("api"))));
@@ -292,7 +334,8 @@ private slots:
         QCOMPARE(code(sensors()), 20000);
         QCOMPARE(cloud.request("GET", QUrl(cloud.address(QStringLiteral("connectivity")))).status, 200);
         // Two requests on one connection get two answers in order.
-        const QByteArray two = raw(port, "GET /connecttest.txt HTTP/1.1\r\nHost: x\r\n\r\nGET /_control/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        const QByteArray two = raw(port, "GET /connecttest.txt HTTP/1.1\r\nHost: x\r\n\r\nGET "
+                                         "/_control/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
         QCOMPARE(two.count("HTTP/1.1 200"), 2);
         QVERIFY(two.indexOf("connectivity") < two.indexOf("\"ok\":true"));
     }
@@ -304,8 +347,9 @@ private slots:
         QVERIFY(help.waitForFinished(5000));
         QCOMPARE(help.exitCode(), 0);
         const QByteArray text = help.readAllStandardOutput();
-        for (const char *o : {"--data-dir", "--port", "--config", "--seed-demo", "--update-delay", "--token-lifetime",
-                              "--credential-lifetime", "--client-id", "--user-pool-id", "--identity-pool-id", "--bucket"})
+        for (const char* o :
+             {"--data-dir", "--port", "--config", "--seed-demo", "--update-delay", "--token-lifetime",
+              "--credential-lifetime", "--client-id", "--user-pool-id", "--identity-pool-id", "--bucket"})
             QVERIFY2(text.contains(o), o);
         QProcess bad;
         bad.start(QStringLiteral(VELMORA_LOCALCLOUD), {QStringLiteral("--port"), QStringLiteral("0")});
@@ -320,13 +364,19 @@ private slots:
         QVERIFY(demo.start());
         const Tokens t = demo.signIn(QStringLiteral("demovelmora.test"), QStringLiteral("Demo1234"));
         QVERIFY(!t.id.isEmpty());
-        const QJsonObject list = demo.api("GET", QStringLiteral("/sensors"), t.id).json().value(QStringLiteral("sensors")).toObject();
+        const QJsonObject list = demo.api("GET", QStringLiteral("/sensors"), t.id)
+                                     .json()
+                                     .value(QStringLiteral("sensors"))
+                                     .toObject();
         QCOMPARE(list.size(), 3);
         const QString id = list.keys().first();
         const QString start = QDateTime::currentDateTimeUtc().addDays(-7).addSecs(120).toString(Qt::ISODate);
         const QString end = QDateTime::currentDateTimeUtc().addDays(-6).toString(Qt::ISODate);
-        const QJsonArray week = demo.api("GET", QStringLiteral("/data/%1/day?start=%2&end=%3").arg(id, start, end), t.id)
-                                    .json().value(QStringLiteral("data")).toArray();
+        const QJsonArray week =
+            demo.api("GET", QStringLiteral("/data/%1/day?start=%2&end=%3").arg(id, start, end), t.id)
+                .json()
+                .value(QStringLiteral("data"))
+                .toArray();
         QVERIFY2(week.size() > 1400, qPrintable(QString::number(week.size())));
     }
 
@@ -335,15 +385,23 @@ private slots:
         LocalCloudProcess first;
         QVERIFY(first.start());
         const QString dir = first.dataDir();
-        QVERIFY(first.signUpConfirmed(QStringLiteral("keepexample.com"), QStringLiteral("keep@example.com"), kPassword));
+        QVERIFY(first.signUpConfirmed(QStringLiteral("keepexample.com"), QStringLiteral("keep@example.com"),
+                                      kPassword));
         const Tokens t = first.signIn(QStringLiteral("keepexample.com"), kPassword);
         const Reply cert = first.api("GET", QStringLiteral("/sensors/cert?mac=0a0b0c0d0e0f"), t.id);
         const QString id = cert.json().value(QStringLiteral("sensorId")).toString();
         QCOMPARE(code(first.api("POST", QStringLiteral("/sensors"), t.id,
-                                QJsonDocument(QJsonObject{{QStringLiteral("sensorId"), id}, {QStringLiteral("name"), QStringLiteral("Hall")}}).toJson())),
+                                QJsonDocument(QJsonObject{{QStringLiteral("sensorId"), id},
+                                                          {QStringLiteral("name"), QStringLiteral("Hall")}})
+                                    .toJson())),
                  20000);
-        QCOMPARE(first.control("POST", QStringLiteral("/clock"), {{QStringLiteral("advanceSeconds"), 600}}).status, 200);
-        const QJsonArray before = first.api("GET", QStringLiteral("/data/%1/day?start=&end=").arg(id), t.id).json().value(QStringLiteral("data")).toArray();
+        QCOMPARE(
+            first.control("POST", QStringLiteral("/clock"), {{QStringLiteral("advanceSeconds"), 600}}).status,
+            200);
+        const QJsonArray before = first.api("GET", QStringLiteral("/data/%1/day?start=&end=").arg(id), t.id)
+                                      .json()
+                                      .value(QStringLiteral("data"))
+                                      .toArray();
         QVERIFY(before.size() >= 10);
         QFile ca(first.address(QStringLiteral("ca")));
         QVERIFY(ca.open(QIODevice::ReadOnly));
@@ -359,12 +417,22 @@ private slots:
         // The old id token is still good (same key), the password still signs in, the sensor is there.
         const Reply list = second.api("GET", QStringLiteral("/sensors"), t.id);
         QCOMPARE(code(list), 20000);
-        QCOMPARE(list.json().value(QStringLiteral("sensors")).toObject().value(id).toObject().value(QStringLiteral("name")).toString(),
+        QCOMPARE(list.json()
+                     .value(QStringLiteral("sensors"))
+                     .toObject()
+                     .value(id)
+                     .toObject()
+                     .value(QStringLiteral("name"))
+                     .toString(),
                  QStringLiteral("Hall"));
         const Tokens again = second.signIn(QStringLiteral("keepexample.com"), kPassword);
         QVERIFY(!again.id.isEmpty());
         // The clock offset and the readings are the same.
-        const QJsonArray after = second.api("GET", QStringLiteral("/data/%1/day?start=&end=").arg(id), again.id).json().value(QStringLiteral("data")).toArray();
+        const QJsonArray after =
+            second.api("GET", QStringLiteral("/data/%1/day?start=&end=").arg(id), again.id)
+                .json()
+                .value(QStringLiteral("data"))
+                .toArray();
         QVERIFY(after.size() >= before.size());
         for (int i = 0; i < before.size(); ++i)
             QCOMPARE(after[i].toObject(), before[i].toObject());

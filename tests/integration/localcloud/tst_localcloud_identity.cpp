@@ -17,10 +17,11 @@ class LocalCloudIdentity : public QObject {
     // A fresh user name and address for each case.
     QPair<QString, QString> newAccount()
     {
-        const QString email = QStringLiteral("user%1.%2@example.com").arg(++serial).arg(QDateTime::currentMSecsSinceEpoch());
+        const QString email =
+            QStringLiteral("user%1.%2@example.com").arg(++serial).arg(QDateTime::currentMSecsSinceEpoch());
         return {QString(email).remove(QLatin1Char('@')), email};
     }
-    QString errorType(const Reply &r) { return r.json().value(QStringLiteral("__type")).toString(); }
+    QString errorType(const Reply& r) { return r.json().value(QStringLiteral("__type")).toString(); }
 
 private slots:
     void initTestCase() { QVERIFY(cloud.start()); }
@@ -40,7 +41,10 @@ private slots:
         const Reply r = cloud.signUp(name, email, password);
         QCOMPARE(r.status, 400);
         QCOMPARE(errorType(r), QStringLiteral("InvalidPasswordException"));
-        QVERIFY(r.json().value(QStringLiteral("message")).toString().startsWith(QStringLiteral("Password did not conform")));
+        QVERIFY(r.json()
+                    .value(QStringLiteral("message"))
+                    .toString()
+                    .startsWith(QStringLiteral("Password did not conform")));
         QCOMPARE(r.headers.value("x-amzn-errortype"), QByteArray("InvalidPasswordException:"));
         // Nothing was created.
         QCOMPARE(cloud.control("GET", QStringLiteral("/users?name=") + name).status, 404);
@@ -55,7 +59,10 @@ private slots:
         QCOMPARE(r.json().value(QStringLiteral("UserConfirmed")), QJsonValue(false));
         const QString sub = r.json().value(QStringLiteral("UserSub")).toString();
         QCOMPARE(sub.size(), 36);
-        QCOMPARE(r.json().value(QStringLiteral("CodeDeliveryDetails")).toObject().value(QStringLiteral("DeliveryMedium")),
+        QCOMPARE(r.json()
+                     .value(QStringLiteral("CodeDeliveryDetails"))
+                     .toObject()
+                     .value(QStringLiteral("DeliveryMedium")),
                  QJsonValue(QStringLiteral("EMAIL")));
 
         QCOMPARE(errorType(cloud.signUp(name, email, kPassword)), QStringLiteral("UsernameExistsException"));
@@ -67,14 +74,17 @@ private slots:
 
         const QString code = cloud.lastCode(email, QStringLiteral("sign-up"));
         QCOMPARE(code.size(), 6);
-        const QJsonObject wrong{{QStringLiteral("ClientId"), cloud.clientId()},
-                                {QStringLiteral("Username"), name},
-                                {QStringLiteral("ConfirmationCode"), code == QStringLiteral("000000") ? "111111" : "000000"}};
-        QCOMPARE(errorType(cloud.idp(QStringLiteral("ConfirmSignUp"), wrong)), QStringLiteral("CodeMismatchException"));
+        const QJsonObject wrong{
+            {QStringLiteral("ClientId"), cloud.clientId()},
+            {QStringLiteral("Username"), name},
+            {QStringLiteral("ConfirmationCode"), code == QStringLiteral("000000") ? "111111" : "000000"}};
+        QCOMPARE(errorType(cloud.idp(QStringLiteral("ConfirmSignUp"), wrong)),
+                 QStringLiteral("CodeMismatchException"));
         QJsonObject right = wrong;
         right.insert(QStringLiteral("ConfirmationCode"), code);
         QCOMPARE(cloud.idp(QStringLiteral("ConfirmSignUp"), right).status, 200);
-        QCOMPARE(errorType(cloud.idp(QStringLiteral("ConfirmSignUp"), right)), QStringLiteral("NotAuthorizedException"));
+        QCOMPARE(errorType(cloud.idp(QStringLiteral("ConfirmSignUp"), right)),
+                 QStringLiteral("NotAuthorizedException"));
 
         const Tokens t = cloud.signIn(name, kPassword);
         QVERIFY(!t.id.isEmpty());
@@ -84,7 +94,8 @@ private slots:
         QCOMPARE(id.value(QStringLiteral("sub")).toString(), sub);
         QCOMPARE(id.value(QStringLiteral("token_use")).toString(), QStringLiteral("id"));
         QVERIFY(id.value(QStringLiteral("exp")).isDouble());
-        QVERIFY(qint64(id.value(QStringLiteral("exp")).toDouble()) > QDateTime::currentSecsSinceEpoch() + 3000);
+        QVERIFY(qint64(id.value(QStringLiteral("exp")).toDouble()) >
+                QDateTime::currentSecsSinceEpoch() + 3000);
         QCOMPARE(claimsOf(t.access).value(QStringLiteral("token_use")).toString(), QStringLiteral("access"));
         QVERIFY(claimsOf(t.access).value(QStringLiteral("exp")).isDouble());
         QCOMPARE(t.refresh.count(QLatin1Char('.')), 2);
@@ -96,7 +107,8 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("tamper");
         QTest::addColumn<QString>("type");
-        QTest::newRow("wrong password") << "own" << "Passw0rd.no" << false << "NotAuthorizedException";
+        QTest::newRow("wrong password") << "own"
+                                        << "Passw0rd.no" << false << "NotAuthorizedException";
         QTest::newRow("altered signature") << "own" << kPassword << true << "NotAuthorizedException";
         QTest::newRow("unknown user") << "nobody" << kPassword << false << "UserNotFoundException";
     }
@@ -109,7 +121,9 @@ private slots:
         const auto [name, email] = newAccount();
         QVERIFY(cloud.signUpConfirmed(name, email, kPassword));
         Reply refusal;
-        QVERIFY(cloud.signIn(user == QStringLiteral("own") ? name : QStringLiteral("nobody") + name, password, &refusal, tamper)
+        QVERIFY(cloud
+                    .signIn(user == QStringLiteral("own") ? name : QStringLiteral("nobody") + name, password,
+                            &refusal, tamper)
                     .id.isEmpty());
         QCOMPARE(refusal.status, 400);
         QCOMPARE(errorType(refusal), type);
@@ -123,27 +137,37 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("type");
         QTest::newRow("unknown target") << "Fly" << QByteArray("{}") << "UnknownOperationException";
-        QTest::newRow("malformed JSON") << "SignUp" << QByteArray("{\"ClientId\":") << "SerializationException";
+        QTest::newRow("malformed JSON")
+            << "SignUp" << QByteArray("{\"ClientId\":") << "SerializationException";
         QTest::newRow("not an object") << "SignUp" << QByteArray("[1]") << "SerializationException";
-        QTest::newRow("missing client") << "SignUp" << QByteArray("{\"Username\":\"x\"}") << "InvalidParameterException";
-        QTest::newRow("unknown client") << "SignUp" << QByteArray("{\"ClientId\":\"nope\",\"Username\":\"x\",\"Password\":\"y\"}")
-                                        << "ResourceNotFoundException";
-        QTest::newRow("wrong member type") << "InitiateAuth"
-                                           << QByteArray("{\"ClientId\":\"@CLIENT@\",\"AuthFlow\":\"USER_SRP_AUTH\",\"AuthParameters\":\"x\"}")
-                                           << "InvalidParameterException";
-        QTest::newRow("unsupported flow") << "InitiateAuth"
-                                          << QByteArray("{\"ClientId\":\"@CLIENT@\",\"AuthFlow\":\"USER_PASSWORD_AUTH\",\"AuthParameters\":{}}")
-                                          << "InvalidParameterException";
-        QTest::newRow("bad SRP_A") << "InitiateAuth"
-                                   << QByteArray("{\"ClientId\":\"@CLIENT@\",\"AuthFlow\":\"USER_SRP_AUTH\",\"AuthParameters\":"
-                                                 "{\"USERNAME\":\"@USER@\",\"SRP_A\":\"0\"}}")
-                                   << "InvalidParameterException";
-        QTest::newRow("unknown challenge session") << "RespondToAuthChallenge"
-                                                   << QByteArray("{\"ClientId\":\"@CLIENT@\",\"ChallengeName\":\"PASSWORD_VERIFIER\","
-                                                                 "\"ChallengeResponses\":{\"PASSWORD_CLAIM_SIGNATURE\":\"a\","
-                                                                 "\"PASSWORD_CLAIM_SECRET_BLOCK\":\"b\",\"TIMESTAMP\":\"c\",\"USERNAME\":\"d\"}}")
-                                                   << "NotAuthorizedException";
-        QTest::newRow("bad access token") << "GetUser" << QByteArray("{\"AccessToken\":\"a.b.c\"}") << "NotAuthorizedException";
+        QTest::newRow("missing client")
+            << "SignUp" << QByteArray("{\"Username\":\"x\"}") << "InvalidParameterException";
+        QTest::newRow("unknown client")
+            << "SignUp" << QByteArray("{\"ClientId\":\"nope\",\"Username\":\"x\",\"Password\":\"y\"}")
+            << "ResourceNotFoundException";
+        QTest::newRow("wrong member type")
+            << "InitiateAuth"
+            << QByteArray(
+                   "{\"ClientId\":\"@CLIENT@\",\"AuthFlow\":\"USER_SRP_AUTH\",\"AuthParameters\":\"x\"}")
+            << "InvalidParameterException";
+        QTest::newRow("unsupported flow")
+            << "InitiateAuth"
+            << QByteArray(
+                   "{\"ClientId\":\"@CLIENT@\",\"AuthFlow\":\"USER_PASSWORD_AUTH\",\"AuthParameters\":{}}")
+            << "InvalidParameterException";
+        QTest::newRow("bad SRP_A")
+            << "InitiateAuth"
+            << QByteArray("{\"ClientId\":\"@CLIENT@\",\"AuthFlow\":\"USER_SRP_AUTH\",\"AuthParameters\":"
+                          "{\"USERNAME\":\"@USER@\",\"SRP_A\":\"0\"}}")
+            << "InvalidParameterException";
+        QTest::newRow("unknown challenge session")
+            << "RespondToAuthChallenge"
+            << QByteArray("{\"ClientId\":\"@CLIENT@\",\"ChallengeName\":\"PASSWORD_VERIFIER\","
+                          "\"ChallengeResponses\":{\"PASSWORD_CLAIM_SIGNATURE\":\"a\","
+                          "\"PASSWORD_CLAIM_SECRET_BLOCK\":\"b\",\"TIMESTAMP\":\"c\",\"USERNAME\":\"d\"}}")
+            << "NotAuthorizedException";
+        QTest::newRow("bad access token")
+            << "GetUser" << QByteArray("{\"AccessToken\":\"a.b.c\"}") << "NotAuthorizedException";
     }
     void badRequestsGetClearRefusals()
     {
@@ -153,9 +177,10 @@ private slots:
         const auto [name, email] = newAccount();
         QVERIFY(cloud.signUpConfirmed(name, email, kPassword));
         body.replace("@CLIENT@", cloud.clientId().toLatin1()).replace("@USER@", name.toLatin1());
-        const Reply r = cloud.request("POST", QUrl(cloud.address(QStringLiteral("idp"))), body,
-                                      {{"Content-Type", "application/x-amz-json-1.1"},
-                                       {"X-Amz-Target", "AWSCognitoIdentityProviderService." + operation.toLatin1()}});
+        const Reply r =
+            cloud.request("POST", QUrl(cloud.address(QStringLiteral("idp"))), body,
+                          {{"Content-Type", "application/x-amz-json-1.1"},
+                           {"X-Amz-Target", "AWSCognitoIdentityProviderService." + operation.toLatin1()}});
         QCOMPARE(r.status, 400);
         QCOMPARE(errorType(r), type);
         QVERIFY(!r.json().value(QStringLiteral("message")).toString().isEmpty());
@@ -165,17 +190,25 @@ private slots:
     {
         const auto [name, email] = newAccount();
         QCOMPARE(cloud.signUp(name, email, kPassword).status, 200);
-        const Reply r = cloud.idp(QStringLiteral("ResendConfirmationCode"),
-                                  {{QStringLiteral("ClientId"), cloud.clientId()}, {QStringLiteral("Username"), email}});
+        const Reply r =
+            cloud.idp(QStringLiteral("ResendConfirmationCode"),
+                      {{QStringLiteral("ClientId"), cloud.clientId()}, {QStringLiteral("Username"), email}});
         QCOMPARE(r.status, 200);
         const QString second = cloud.lastCode(email, QStringLiteral("sign-up"));
         QVERIFY(!second.isEmpty());
         // The link of the mail confirms as well.
-        const QJsonArray mails = cloud.control("GET", QStringLiteral("/outbox?to=") + email).json().value(QStringLiteral("mails")).toArray();
+        const QJsonArray mails = cloud.control("GET", QStringLiteral("/outbox?to=") + email)
+                                     .json()
+                                     .value(QStringLiteral("mails"))
+                                     .toArray();
         QCOMPARE(mails.size(), 2);
-        const Reply link = cloud.request("GET", QUrl(mails.last().toObject().value(QStringLiteral("link")).toString()));
+        const Reply link =
+            cloud.request("GET", QUrl(mails.last().toObject().value(QStringLiteral("link")).toString()));
         QCOMPARE(link.status, 200);
-        QCOMPARE(cloud.control("GET", QStringLiteral("/users?name=") + name).json().value(QStringLiteral("status")).toString(),
+        QCOMPARE(cloud.control("GET", QStringLiteral("/users?name=") + name)
+                     .json()
+                     .value(QStringLiteral("status"))
+                     .toString(),
                  QStringLiteral("CONFIRMED"));
     }
 
@@ -187,29 +220,35 @@ private slots:
                                      {{QStringLiteral("ClientId"), cloud.clientId()},
                                       {QStringLiteral("Username"), QStringLiteral("x") + email}})),
                  QStringLiteral("UserNotFoundException"));
-        QCOMPARE(cloud.idp(QStringLiteral("ForgotPassword"),
-                           {{QStringLiteral("ClientId"), cloud.clientId()}, {QStringLiteral("Username"), email}})
+        QCOMPARE(cloud
+                     .idp(QStringLiteral("ForgotPassword"), {{QStringLiteral("ClientId"), cloud.clientId()},
+                                                             {QStringLiteral("Username"), email}})
                      .status,
                  200);
         const QString code = cloud.lastCode(email, QStringLiteral("forgot-password"));
         QCOMPARE(code.size(), 6);
-        QJsonObject confirm{{QStringLiteral("ClientId"), cloud.clientId()},
-                            {QStringLiteral("Username"), email},
-                            {QStringLiteral("Password"), QStringLiteral("Newpassw0rd")},
-                            {QStringLiteral("ConfirmationCode"), code == QStringLiteral("999999") ? "999998" : "999999"}};
+        QJsonObject confirm{
+            {QStringLiteral("ClientId"), cloud.clientId()},
+            {QStringLiteral("Username"), email},
+            {QStringLiteral("Password"), QStringLiteral("Newpassw0rd")},
+            {QStringLiteral("ConfirmationCode"), code == QStringLiteral("999999") ? "999998" : "999999"}};
         for (int i = 0; i < 5; ++i)
-            QCOMPARE(errorType(cloud.idp(QStringLiteral("ConfirmForgotPassword"), confirm)), QStringLiteral("CodeMismatchException"));
+            QCOMPARE(errorType(cloud.idp(QStringLiteral("ConfirmForgotPassword"), confirm)),
+                     QStringLiteral("CodeMismatchException"));
         confirm.insert(QStringLiteral("ConfirmationCode"), code);
         // After five wrong codes even the right one is refused until a new code is asked for.
-        QCOMPARE(errorType(cloud.idp(QStringLiteral("ConfirmForgotPassword"), confirm)), QStringLiteral("LimitExceededException"));
-        QCOMPARE(cloud.idp(QStringLiteral("ForgotPassword"),
-                           {{QStringLiteral("ClientId"), cloud.clientId()}, {QStringLiteral("Username"), email}})
+        QCOMPARE(errorType(cloud.idp(QStringLiteral("ConfirmForgotPassword"), confirm)),
+                 QStringLiteral("LimitExceededException"));
+        QCOMPARE(cloud
+                     .idp(QStringLiteral("ForgotPassword"), {{QStringLiteral("ClientId"), cloud.clientId()},
+                                                             {QStringLiteral("Username"), email}})
                      .status,
                  200);
         const QString code2 = cloud.lastCode(email, QStringLiteral("forgot-password"));
         confirm.insert(QStringLiteral("ConfirmationCode"), code2);
         confirm.insert(QStringLiteral("Password"), QStringLiteral("weak"));
-        QCOMPARE(errorType(cloud.idp(QStringLiteral("ConfirmForgotPassword"), confirm)), QStringLiteral("InvalidPasswordException"));
+        QCOMPARE(errorType(cloud.idp(QStringLiteral("ConfirmForgotPassword"), confirm)),
+                 QStringLiteral("InvalidPasswordException"));
         confirm.insert(QStringLiteral("Password"), QStringLiteral("Newpassw0rd"));
         QCOMPARE(cloud.idp(QStringLiteral("ConfirmForgotPassword"), confirm).status, 200);
         Reply refusal;
@@ -219,8 +258,9 @@ private slots:
         // Too many requests for codes within the hour.
         QString last;
         for (int i = 0; i < 6; ++i)
-            last = errorType(cloud.idp(QStringLiteral("ForgotPassword"),
-                                       {{QStringLiteral("ClientId"), cloud.clientId()}, {QStringLiteral("Username"), email}}));
+            last = errorType(
+                cloud.idp(QStringLiteral("ForgotPassword"), {{QStringLiteral("ClientId"), cloud.clientId()},
+                                                             {QStringLiteral("Username"), email}}));
         QCOMPARE(last, QStringLiteral("LimitExceededException"));
     }
 
@@ -230,18 +270,20 @@ private slots:
         const auto [name, email] = newAccount();
         QCOMPARE(cloud.signUp(name, email, kPassword).status, 200);
         const QString signUpCode = cloud.lastCode(email, QStringLiteral("sign-up"));
-        QCOMPARE(errorType(cloud.idp(QStringLiteral("ForgotPassword"),
-                                     {{QStringLiteral("ClientId"), cloud.clientId()}, {QStringLiteral("Username"), email}})),
+        QCOMPARE(errorType(cloud.idp(
+                     QStringLiteral("ForgotPassword"),
+                     {{QStringLiteral("ClientId"), cloud.clientId()}, {QStringLiteral("Username"), email}})),
                  QStringLiteral("InvalidParameterException"));
         QVERIFY(cloud.lastCode(email, QStringLiteral("forgot-password")).isEmpty());
-        QCOMPARE(cloud.idp(QStringLiteral("ConfirmSignUp"),
-                           {{QStringLiteral("ClientId"), cloud.clientId()},
-                            {QStringLiteral("Username"), name},
-                            {QStringLiteral("ConfirmationCode"), signUpCode}})
+        QCOMPARE(cloud
+                     .idp(QStringLiteral("ConfirmSignUp"), {{QStringLiteral("ClientId"), cloud.clientId()},
+                                                            {QStringLiteral("Username"), name},
+                                                            {QStringLiteral("ConfirmationCode"), signUpCode}})
                      .status,
                  200);
-        QCOMPARE(cloud.idp(QStringLiteral("ForgotPassword"),
-                           {{QStringLiteral("ClientId"), cloud.clientId()}, {QStringLiteral("Username"), email}})
+        QCOMPARE(cloud
+                     .idp(QStringLiteral("ForgotPassword"), {{QStringLiteral("ClientId"), cloud.clientId()},
+                                                             {QStringLiteral("Username"), email}})
                      .status,
                  200);
     }
@@ -260,20 +302,27 @@ private slots:
         QJsonObject change{{QStringLiteral("AccessToken"), t.access},
                            {QStringLiteral("PreviousPassword"), QStringLiteral("Wr0ngpassword")},
                            {QStringLiteral("ProposedPassword"), QStringLiteral("Changed1pw")}};
-        QCOMPARE(errorType(cloud.idp(QStringLiteral("ChangePassword"), change)), QStringLiteral("NotAuthorizedException"));
+        QCOMPARE(errorType(cloud.idp(QStringLiteral("ChangePassword"), change)),
+                 QStringLiteral("NotAuthorizedException"));
         change.insert(QStringLiteral("PreviousPassword"), kPassword);
         change.insert(QStringLiteral("ProposedPassword"), QStringLiteral("short"));
-        QCOMPARE(errorType(cloud.idp(QStringLiteral("ChangePassword"), change)), QStringLiteral("InvalidPasswordException"));
+        QCOMPARE(errorType(cloud.idp(QStringLiteral("ChangePassword"), change)),
+                 QStringLiteral("InvalidPasswordException"));
         change.insert(QStringLiteral("ProposedPassword"), QStringLiteral("Changed1pw"));
         QCOMPARE(cloud.idp(QStringLiteral("ChangePassword"), change).status, 200);
         QVERIFY(!cloud.signIn(name, QStringLiteral("Changed1pw")).id.isEmpty());
 
-        QCOMPARE(cloud.idp(QStringLiteral("DeleteUser"), {{QStringLiteral("AccessToken"), t.access}}).status, 200);
+        QCOMPARE(cloud.idp(QStringLiteral("DeleteUser"), {{QStringLiteral("AccessToken"), t.access}}).status,
+                 200);
         Reply refusal;
         QVERIFY(cloud.signIn(name, QStringLiteral("Changed1pw"), &refusal).id.isEmpty());
         QCOMPARE(errorType(refusal), QStringLiteral("UserNotFoundException"));
         // Its tokens are worth nothing now.
-        QCOMPARE(cloud.api("GET", QStringLiteral("/sensors"), t.id).json().value(QStringLiteral("errorCode")).toInt(), 40101);
+        QCOMPARE(cloud.api("GET", QStringLiteral("/sensors"), t.id)
+                     .json()
+                     .value(QStringLiteral("errorCode"))
+                     .toInt(),
+                 40101);
     }
 
     void passwordsAreStoredOnlyAsVerifiers()
@@ -295,15 +344,17 @@ private slots:
         const auto [name, email] = newAccount();
         QVERIFY(cloud.signUpConfirmed(name, email, kPassword));
         const Tokens t = cloud.signIn(name, kPassword);
-        auto post = [this](const QString &refresh, const QString &clientId) {
+        auto post = [this](const QString& refresh, const QString& clientId) {
             QUrlQuery form;
             form.addQueryItem(QStringLiteral("client_id"), clientId);
-            form.addQueryItem(QStringLiteral("redirect_uri"), cloud.appConfig().value(QStringLiteral("URI_COGNITO_SNS_REDIRECT")).toString());
+            form.addQueryItem(QStringLiteral("redirect_uri"),
+                              cloud.appConfig().value(QStringLiteral("URI_COGNITO_SNS_REDIRECT")).toString());
             form.addQueryItem(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
             form.addQueryItem(QStringLiteral("refresh_token"), refresh);
-            return cloud.request("POST", QUrl(cloud.appConfig().value(QStringLiteral("URI_COGNITO_SNS_TOKEN")).toString()),
-                                 form.toString(QUrl::FullyEncoded).toUtf8(),
-                                 {{"Content-Type", "application/x-www-form-urlencoded"}});
+            return cloud.request(
+                "POST", QUrl(cloud.appConfig().value(QStringLiteral("URI_COGNITO_SNS_TOKEN")).toString()),
+                form.toString(QUrl::FullyEncoded).toUtf8(),
+                {{"Content-Type", "application/x-www-form-urlencoded"}});
         };
         const Reply r = post(t.refresh, cloud.clientId());
         QCOMPARE(r.status, 200);
@@ -311,15 +362,25 @@ private slots:
         QVERIFY(!o.contains(QStringLiteral("refresh_token")));
         QCOMPARE(o.value(QStringLiteral("token_type")).toString(), QStringLiteral("Bearer"));
         QVERIFY(o.value(QStringLiteral("expires_in")).isDouble());
-        QCOMPARE(claimsOf(o.value(QStringLiteral("id_token")).toString()).value(QStringLiteral("email")).toString(), email);
-        QCOMPARE(cloud.api("GET", QStringLiteral("/sensors"), o.value(QStringLiteral("id_token")).toString()).status, 200);
+        QCOMPARE(claimsOf(o.value(QStringLiteral("id_token")).toString())
+                     .value(QStringLiteral("email"))
+                     .toString(),
+                 email);
+        QCOMPARE(cloud.api("GET", QStringLiteral("/sensors"), o.value(QStringLiteral("id_token")).toString())
+                     .status,
+                 200);
 
-        QCOMPARE(post(t.refresh, QStringLiteral("someoneelse")).json().value(QStringLiteral("error")).toString(),
-                 QStringLiteral("invalid_client"));
-        QCOMPARE(post(QStringLiteral("a.b.c"), cloud.clientId()).json().value(QStringLiteral("error")).toString(),
+        QCOMPARE(
+            post(t.refresh, QStringLiteral("someoneelse")).json().value(QStringLiteral("error")).toString(),
+            QStringLiteral("invalid_client"));
+        QCOMPARE(
+            post(QStringLiteral("a.b.c"), cloud.clientId()).json().value(QStringLiteral("error")).toString(),
+            QStringLiteral("invalid_grant"));
+        QCOMPARE(post(t.id, cloud.clientId()).json().value(QStringLiteral("error")).toString(),
                  QStringLiteral("invalid_grant"));
-        QCOMPARE(post(t.id, cloud.clientId()).json().value(QStringLiteral("error")).toString(), QStringLiteral("invalid_grant"));
-        QCOMPARE(cloud.control("POST", QStringLiteral("/revoke"), {{QStringLiteral("username"), name}}).status, 200);
+        QCOMPARE(
+            cloud.control("POST", QStringLiteral("/revoke"), {{QStringLiteral("username"), name}}).status,
+            200);
         const Reply revoked = post(t.refresh, cloud.clientId());
         QCOMPARE(revoked.status, 400);
         QCOMPARE(revoked.json().value(QStringLiteral("error")).toString(), QStringLiteral("invalid_grant"));
@@ -331,14 +392,17 @@ private slots:
         QVERIFY(cloud.signUpConfirmed(name, email, kPassword));
         const QJsonObject cfg = cloud.appConfig();
         const QString redirect = cfg.value(QStringLiteral("URI_COGNITO_SNS_REDIRECT")).toString();
-        const QString login = cfg.value(QStringLiteral("URI_COGNITO_SNS_LOGIN")).toString() + QStringLiteral("?client_id=")
-            + cloud.clientId() + QStringLiteral("&redirect_uri=") + redirect + QStringLiteral("&response_type=code");
+        const QString login = cfg.value(QStringLiteral("URI_COGNITO_SNS_LOGIN")).toString() +
+                              QStringLiteral("?client_id=") + cloud.clientId() +
+                              QStringLiteral("&redirect_uri=") + redirect +
+                              QStringLiteral("&response_type=code");
         QCOMPARE(cloud.request("GET", QUrl(login)).status, 200);
         QUrlQuery form;
         form.addQueryItem(QStringLiteral("username"), name);
         form.addQueryItem(QStringLiteral("password"), QStringLiteral("Wrong1pass"));
-        QCOMPARE(cloud.request("POST", QUrl(login), form.toString(QUrl::FullyEncoded).toUtf8(),
-                               {{"Content-Type", "application/x-www-form-urlencoded"}})
+        QCOMPARE(cloud
+                     .request("POST", QUrl(login), form.toString(QUrl::FullyEncoded).toUtf8(),
+                              {{"Content-Type", "application/x-www-form-urlencoded"}})
                      .status,
                  400);
         form.clear();
@@ -350,7 +414,7 @@ private slots:
         const QUrl location(QString::fromUtf8(r.headers.value("location")));
         QVERIFY(location.toString().startsWith(redirect + QStringLiteral("?code=")));
         const QString code = QUrlQuery(location).queryItemValue(QStringLiteral("code"));
-        auto exchange = [&](const QString &secret) {
+        auto exchange = [&](const QString& secret) {
             QUrlQuery f;
             f.addQueryItem(QStringLiteral("client_id"), cloud.clientId());
             f.addQueryItem(QStringLiteral("client_secret"), secret);
@@ -358,13 +422,18 @@ private slots:
             f.addQueryItem(QStringLiteral("grant_type"), QStringLiteral("authorization_code"));
             f.addQueryItem(QStringLiteral("code"), code);
             return cloud.request("POST", QUrl(cfg.value(QStringLiteral("URI_COGNITO_SNS_TOKEN")).toString()),
-                                 f.toString(QUrl::FullyEncoded).toUtf8(), {{"Content-Type", "application/x-www-form-urlencoded"}});
+                                 f.toString(QUrl::FullyEncoded).toUtf8(),
+                                 {{"Content-Type", "application/x-www-form-urlencoded"}});
         };
-        QCOMPARE(exchange(QStringLiteral("bad")).json().value(QStringLiteral("error")).toString(), QStringLiteral("invalid_client"));
+        QCOMPARE(exchange(QStringLiteral("bad")).json().value(QStringLiteral("error")).toString(),
+                 QStringLiteral("invalid_client"));
         const Reply tokens = exchange(cfg.value(QStringLiteral("CLIENTAPP_SECLET")).toString());
         QCOMPARE(tokens.status, 200);
         QVERIFY(!tokens.json().value(QStringLiteral("refresh_token")).toString().isEmpty());
-        QCOMPARE(exchange(cfg.value(QStringLiteral("CLIENTAPP_SECLET")).toString()).json().value(QStringLiteral("error")).toString(),
+        QCOMPARE(exchange(cfg.value(QStringLiteral("CLIENTAPP_SECLET")).toString())
+                     .json()
+                     .value(QStringLiteral("error"))
+                     .toString(),
                  QStringLiteral("invalid_grant"));
     }
 
@@ -374,41 +443,54 @@ private slots:
         QVERIFY(cloud.signUpConfirmed(name, email, kPassword));
         const Tokens t = cloud.signIn(name, kPassword);
         const QJsonObject cfg = cloud.appConfig();
-        const QString provider = cfg.value(QStringLiteral("USERPOOL_ISSUER_HOST")).toString() + '/' + cloud.poolId();
+        const QString provider =
+            cfg.value(QStringLiteral("USERPOOL_ISSUER_HOST")).toString() + '/' + cloud.poolId();
         const QJsonObject logins{{provider, t.id}};
-        const Reply a = cloud.identity(QStringLiteral("GetId"), {{QStringLiteral("IdentityPoolId"), cfg.value(QStringLiteral("FED_POOL_ID"))},
-                                                                 {QStringLiteral("Logins"), logins}});
+        const Reply a =
+            cloud.identity(QStringLiteral("GetId"),
+                           {{QStringLiteral("IdentityPoolId"), cfg.value(QStringLiteral("FED_POOL_ID"))},
+                            {QStringLiteral("Logins"), logins}});
         QCOMPARE(a.status, 200);
         const QString id = a.json().value(QStringLiteral("IdentityId")).toString();
         QVERIFY(id.startsWith(cfg.value(QStringLiteral("REGION")).toString() + ':'));
         // The same login gives the same identity.
-        QCOMPARE(cloud.identity(QStringLiteral("GetId"), {{QStringLiteral("IdentityPoolId"), cfg.value(QStringLiteral("FED_POOL_ID"))},
-                                                          {QStringLiteral("Logins"), logins}})
+        QCOMPARE(cloud
+                     .identity(QStringLiteral("GetId"),
+                               {{QStringLiteral("IdentityPoolId"), cfg.value(QStringLiteral("FED_POOL_ID"))},
+                                {QStringLiteral("Logins"), logins}})
                      .json()
                      .value(QStringLiteral("IdentityId"))
                      .toString(),
                  id);
-        const Reply c = cloud.identity(QStringLiteral("GetCredentialsForIdentity"),
-                                       {{QStringLiteral("IdentityId"), id}, {QStringLiteral("Logins"), logins}});
+        const Reply c =
+            cloud.identity(QStringLiteral("GetCredentialsForIdentity"),
+                           {{QStringLiteral("IdentityId"), id}, {QStringLiteral("Logins"), logins}});
         QCOMPARE(c.status, 200);
         const QJsonObject cred = c.json().value(QStringLiteral("Credentials")).toObject();
-        for (const char *k : {"AccessKeyId", "SecretKey", "SessionToken"})
+        for (const char* k : {"AccessKeyId", "SecretKey", "SessionToken"})
             QVERIFY2(!cred.value(QString::fromLatin1(k)).toString().isEmpty(), k);
         QVERIFY(cred.value(QStringLiteral("Expiration")).isDouble());
         QVERIFY(cred.value(QStringLiteral("Expiration")).toDouble() > QDateTime::currentSecsSinceEpoch());
 
         // Refusals: an authenticated identity without its login, a forged login, an unknown pool.
-        QCOMPARE(errorType(cloud.identity(QStringLiteral("GetCredentialsForIdentity"), {{QStringLiteral("IdentityId"), id}})),
+        QCOMPARE(errorType(cloud.identity(QStringLiteral("GetCredentialsForIdentity"),
+                                          {{QStringLiteral("IdentityId"), id}})),
                  QStringLiteral("NotAuthorizedException"));
         QString forged = t.id;
-        forged[forged.size() - 3] = forged[forged.size() - 3] == QLatin1Char('a') ? QLatin1Char('b') : QLatin1Char('a');
-        QCOMPARE(errorType(cloud.identity(QStringLiteral("GetId"), {{QStringLiteral("IdentityPoolId"), cfg.value(QStringLiteral("FED_POOL_ID"))},
-                                                                    {QStringLiteral("Logins"), QJsonObject{{provider, forged}}}})),
+        forged[forged.size() - 3] =
+            forged[forged.size() - 3] == QLatin1Char('a') ? QLatin1Char('b') : QLatin1Char('a');
+        QCOMPARE(errorType(cloud.identity(
+                     QStringLiteral("GetId"),
+                     {{QStringLiteral("IdentityPoolId"), cfg.value(QStringLiteral("FED_POOL_ID"))},
+                      {QStringLiteral("Logins"), QJsonObject{{provider, forged}}}})),
                  QStringLiteral("NotAuthorizedException"));
-        QCOMPARE(errorType(cloud.identity(QStringLiteral("GetId"), {{QStringLiteral("IdentityPoolId"), QStringLiteral("ap-northeast-1:nope")}})),
-                 QStringLiteral("ResourceNotFoundException"));
-        QCOMPARE(errorType(cloud.identity(QStringLiteral("GetCredentialsForIdentity"),
-                                          {{QStringLiteral("IdentityId"), QStringLiteral("ap-northeast-1:nope")}})),
+        QCOMPARE(
+            errorType(cloud.identity(QStringLiteral("GetId"), {{QStringLiteral("IdentityPoolId"),
+                                                                QStringLiteral("ap-northeast-1:nope")}})),
+            QStringLiteral("ResourceNotFoundException"));
+        QCOMPARE(errorType(
+                     cloud.identity(QStringLiteral("GetCredentialsForIdentity"),
+                                    {{QStringLiteral("IdentityId"), QStringLiteral("ap-northeast-1:nope")}})),
                  QStringLiteral("ResourceNotFoundException"));
     }
 
@@ -416,26 +498,35 @@ private slots:
     {
         // The application signs its sign-up with the identity-pool credentials of a guest.
         const Credentials guest = cloud.credentials();
-        const QList<QPair<QByteArray, QByteArray>> headers{{"content-type", "application/x-amz-json-1.1"},
-                                                           {"x-amz-target", "AWSCognitoIdentityProviderService.SignUp"}};
+        const QList<QPair<QByteArray, QByteArray>> headers{
+            {"content-type", "application/x-amz-json-1.1"},
+            {"x-amz-target", "AWSCognitoIdentityProviderService.SignUp"}};
         const QUrl url(cloud.address(QStringLiteral("idp")));
-        auto body = [this](const QString &name, const QString &email) {
-            return QJsonDocument(QJsonObject{{QStringLiteral("ClientId"), cloud.clientId()},
-                                             {QStringLiteral("Username"), name},
-                                             {QStringLiteral("Password"), kPassword},
-                                             {QStringLiteral("UserAttributes"),
-                                              QJsonArray{QJsonObject{{QStringLiteral("Name"), QStringLiteral("email")},
-                                                                     {QStringLiteral("Value"), email}}}}})
+        auto body = [this](const QString& name, const QString& email) {
+            return QJsonDocument(
+                       QJsonObject{{QStringLiteral("ClientId"), cloud.clientId()},
+                                   {QStringLiteral("Username"), name},
+                                   {QStringLiteral("Password"), kPassword},
+                                   {QStringLiteral("UserAttributes"),
+                                    QJsonArray{QJsonObject{{QStringLiteral("Name"), QStringLiteral("email")},
+                                                           {QStringLiteral("Value"), email}}}}})
                 .toJson(QJsonDocument::Compact);
         };
         const auto [name, email] = newAccount();
-        QCOMPARE(cloud.signedRequest("POST", url, QStringLiteral("cognito-idp"), guest, body(name, email), headers).status, 200);
-        QCOMPARE(cloud.control("GET", QStringLiteral("/users?name=") + name).json().value(QStringLiteral("status")).toString(),
+        QCOMPARE(
+            cloud.signedRequest("POST", url, QStringLiteral("cognito-idp"), guest, body(name, email), headers)
+                .status,
+            200);
+        QCOMPARE(cloud.control("GET", QStringLiteral("/users?name=") + name)
+                     .json()
+                     .value(QStringLiteral("status"))
+                     .toString(),
                  QStringLiteral("UNCONFIRMED"));
         Credentials wrong = guest;
         wrong.secretKey[2] = wrong.secretKey[2] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
         const auto [other, otherEmail] = newAccount();
-        const Reply r = cloud.signedRequest("POST", url, QStringLiteral("cognito-idp"), wrong, body(other, otherEmail), headers);
+        const Reply r = cloud.signedRequest("POST", url, QStringLiteral("cognito-idp"), wrong,
+                                            body(other, otherEmail), headers);
         QCOMPARE(errorType(r), QStringLiteral("InvalidSignatureException"));
         QCOMPARE(cloud.control("GET", QStringLiteral("/users?name=") + other).status, 404);
     }
@@ -451,19 +542,22 @@ private slots:
         const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("UserPoolId"), cloud.poolId()},
                                                           {QStringLiteral("Filter"), filter}})
                                     .toJson(QJsonDocument::Compact);
-        const QList<QPair<QByteArray, QByteArray>> headers{{"content-type", "application/x-amz-json-1.1"},
-                                                           {"x-amz-target", "AWSCognitoIdentityProviderService.ListUsers"}};
+        const QList<QPair<QByteArray, QByteArray>> headers{
+            {"content-type", "application/x-amz-json-1.1"},
+            {"x-amz-target", "AWSCognitoIdentityProviderService.ListUsers"}};
         const QUrl url(cloud.address(QStringLiteral("idp")));
         Reply r = cloud.signedRequest("POST", url, QStringLiteral("cognito-idp"), guest, body, headers);
         QCOMPARE(r.status, 200);
         const QJsonArray users = r.json().value(QStringLiteral("Users")).toArray();
         QCOMPARE(users.size(), 1);
-        QCOMPARE(users[0].toObject().value(QStringLiteral("UserStatus")).toString(), QStringLiteral("UNCONFIRMED"));
+        QCOMPARE(users[0].toObject().value(QStringLiteral("UserStatus")).toString(),
+                 QStringLiteral("UNCONFIRMED"));
         QCOMPARE(users[0].toObject().value(QStringLiteral("Username")).toString(), name);
 
         // An address that nobody has, with a quote escaped inside the filter value.
         const QByteArray none = QJsonDocument(QJsonObject{{QStringLiteral("UserPoolId"), cloud.poolId()},
-                                                          {QStringLiteral("Filter"), QStringLiteral("email = \"a\\\"b@example.com\"")}})
+                                                          {QStringLiteral("Filter"),
+                                                           QStringLiteral("email = \"a\\\"b@example.com\"")}})
                                     .toJson(QJsonDocument::Compact);
         r = cloud.signedRequest("POST", url, QStringLiteral("cognito-idp"), guest, none, headers);
         QCOMPARE(r.status, 200);
@@ -474,11 +568,13 @@ private slots:
         QCOMPARE(errorType(r), QStringLiteral("MissingAuthenticationTokenException"));
         Credentials wrong = guest;
         wrong.secretKey[0] = wrong.secretKey[0] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
-        QCOMPARE(errorType(cloud.signedRequest("POST", url, QStringLiteral("cognito-idp"), wrong, body, headers)),
-                 QStringLiteral("InvalidSignatureException"));
+        QCOMPARE(
+            errorType(cloud.signedRequest("POST", url, QStringLiteral("cognito-idp"), wrong, body, headers)),
+            QStringLiteral("InvalidSignatureException"));
         Credentials unknown = guest;
         unknown.accessKeyId = QStringLiteral("ASIAUNKNOWNKEY000000");
-        QCOMPARE(errorType(cloud.signedRequest("POST", url, QStringLiteral("cognito-idp"), unknown, body, headers)),
+        QCOMPARE(errorType(
+                     cloud.signedRequest("POST", url, QStringLiteral("cognito-idp"), unknown, body, headers)),
                  QStringLiteral("UnrecognizedClientException"));
         // Signed for another service.
         QCOMPARE(errorType(cloud.signedRequest("POST", url, QStringLiteral("s3"), guest, body, headers)),

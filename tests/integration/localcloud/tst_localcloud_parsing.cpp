@@ -18,10 +18,12 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("valid");
         QTest::addColumn<QString>("utc");
-        QTest::newRow("seven fraction digits, offset") << "2024-05-01T09:30:00.1234567+09:00" << true << "2024-05-01T00:30:00Z";
+        QTest::newRow("seven fraction digits, offset")
+            << "2024-05-01T09:30:00.1234567+09:00" << true << "2024-05-01T00:30:00Z";
         QTest::newRow("Z") << "2024-05-01T00:00:00Z" << true << "2024-05-01T00:00:00Z";
         QTest::newRow("no zone is UTC") << "2024-05-01T09:30:00" << true << "2024-05-01T09:30:00Z";
-        QTest::newRow("negative offset without colon") << "2024-05-01T09:30:00-0130" << true << "2024-05-01T11:00:00Z";
+        QTest::newRow("negative offset without colon")
+            << "2024-05-01T09:30:00-0130" << true << "2024-05-01T11:00:00Z";
         QTest::newRow("date only") << "2024-05-01" << true << "2024-05-01T00:00:00Z";
         QTest::newRow("minutes only") << "2024-05-01T09:30" << true << "2024-05-01T09:30:00Z";
         QTest::newRow("space separator") << "2024-05-01 09:30:00Z" << true << "2024-05-01T09:30:00Z";
@@ -77,14 +79,19 @@ private slots:
         QTest::newRow("get") << QByteArray("GET /prod/sensors?a=1 HTTP/1.1\r\nHost: x") << 0 << true;
         QTest::newRow("close") << QByteArray("GET / HTTP/1.1\r\nConnection: close") << 0 << false;
         QTest::newRow("1.0") << QByteArray("GET / HTTP/1.0") << 0 << false;
-        QTest::newRow("1.0 keep-alive") << QByteArray("GET / HTTP/1.0\r\nConnection: Keep-Alive") << 0 << true;
+        QTest::newRow("1.0 keep-alive")
+            << QByteArray("GET / HTTP/1.0\r\nConnection: Keep-Alive") << 0 << true;
         QTest::newRow("no version") << QByteArray("GET /") << 400 << true;
         QTest::newRow("absolute target") << QByteArray("GET http://x/ HTTP/1.1") << 400 << true;
         QTest::newRow("header without colon") << QByteArray("GET / HTTP/1.1\r\nBroken") << 400 << true;
-        QTest::newRow("negative length") << QByteArray("POST / HTTP/1.1\r\nContent-Length: -1") << 400 << true;
-        QTest::newRow("length not a number") << QByteArray("POST / HTTP/1.1\r\nContent-Length: 1x") << 400 << true;
-        QTest::newRow("huge length") << QByteArray("POST / HTTP/1.1\r\nContent-Length: 99999999999") << 413 << true;
-        QTest::newRow("chunked") << QByteArray("POST / HTTP/1.1\r\nTransfer-Encoding: chunked") << 411 << true;
+        QTest::newRow("negative length")
+            << QByteArray("POST / HTTP/1.1\r\nContent-Length: -1") << 400 << true;
+        QTest::newRow("length not a number")
+            << QByteArray("POST / HTTP/1.1\r\nContent-Length: 1x") << 400 << true;
+        QTest::newRow("huge length") << QByteArray("POST / HTTP/1.1\r\nContent-Length: 99999999999") << 413
+                                     << true;
+        QTest::newRow("chunked") << QByteArray("POST / HTTP/1.1\r\nTransfer-Encoding: chunked") << 411
+                                 << true;
         QTest::newRow("HTTP/2") << QByteArray("PRI * HTTP/2.0") << 400 << true;
     }
     void requestHead()
@@ -142,7 +149,8 @@ private slots:
         QJsonObject claims{{QStringLiteral("sub"), QStringLiteral("s")}, {QStringLiteral("exp"), now + 60}};
         if (change == QStringLiteral("expired"))
             claims.insert(QStringLiteral("exp"), now);
-        QByteArray token = Jwt::sign(claims, change == QStringLiteral("key") ? QByteArray("other") : key, QStringLiteral("k"));
+        QByteArray token = Jwt::sign(claims, change == QStringLiteral("key") ? QByteArray("other") : key,
+                                     QStringLiteral("k"));
         QList<QByteArray> parts = token.split('.');
         if (change == QStringLiteral("payload"))
             parts[1] = Crypto::base64Url(R"({"sub":"t","exp":9999999999})");

@@ -11,17 +11,17 @@ namespace {
 
 const QString kPassword = QStringLiteral("Passw0rd.ok");
 
-int code(const Reply &r)
+int code(const Reply& r)
 {
     return r.json().value(QStringLiteral("errorCode")).toInt();
 }
 
-bool keyFitsCertificate(const QByteArray &keyPem, const QByteArray &certPem)
+bool keyFitsCertificate(const QByteArray& keyPem, const QByteArray& certPem)
 {
-    BIO *kb = BIO_new_mem_buf(keyPem.constData(), int(keyPem.size()));
-    BIO *cb = BIO_new_mem_buf(certPem.constData(), int(certPem.size()));
-    EVP_PKEY *key = PEM_read_bio_PrivateKey(kb, nullptr, nullptr, nullptr);
-    X509 *cert = PEM_read_bio_X509(cb, nullptr, nullptr, nullptr);
+    BIO* kb = BIO_new_mem_buf(keyPem.constData(), int(keyPem.size()));
+    BIO* cb = BIO_new_mem_buf(certPem.constData(), int(certPem.size()));
+    EVP_PKEY* key = PEM_read_bio_PrivateKey(kb, nullptr, nullptr, nullptr);
+    X509* cert = PEM_read_bio_X509(cb, nullptr, nullptr, nullptr);
     const bool fits = key && cert && X509_check_private_key(cert, key) == 1;
     EVP_PKEY_free(key);
     X509_free(cert);
@@ -30,7 +30,7 @@ bool keyFitsCertificate(const QByteArray &keyPem, const QByteArray &certPem)
     return fits;
 }
 
-QString encoded(const QString &v)
+QString encoded(const QString& v)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(v));
 }
@@ -57,18 +57,21 @@ class LocalCloudRest : public QObject {
                                        {QStringLiteral("sensors"), sensors},
                                        {QStringLiteral("days"), days}});
         a.username = r.json().value(QStringLiteral("username")).toString();
-        for (const QJsonValue &v : r.json().value(QStringLiteral("sensors")).toArray())
+        for (const QJsonValue& v : r.json().value(QStringLiteral("sensors")).toArray())
             a.sensors.append(v.toString());
         a.tokens = cloud.signIn(a.username, kPassword);
         return a;
     }
-    Reply api(const QByteArray &method, const QString &path, const Account &a, const QByteArray &body = {})
+    Reply api(const QByteArray& method, const QString& path, const Account& a, const QByteArray& body = {})
     {
         return cloud.api(method, path, a.tokens.id, body);
     }
     void advanceClock(int seconds)
     {
-        QCOMPARE(cloud.control("POST", QStringLiteral("/clock"), {{QStringLiteral("advanceSeconds"), seconds}}).status, 200);
+        QCOMPARE(
+            cloud.control("POST", QStringLiteral("/clock"), {{QStringLiteral("advanceSeconds"), seconds}})
+                .status,
+            200);
     }
 
 private slots:
@@ -100,7 +103,8 @@ private slots:
         else if (kind == QStringLiteral("access"))
             token = a.tokens.access;
         else if (kind == QStringLiteral("forged"))
-            token[token.size() - 2] = token[token.size() - 2] == QLatin1Char('x') ? QLatin1Char('y') : QLatin1Char('x');
+            token[token.size() - 2] =
+                token[token.size() - 2] == QLatin1Char('x') ? QLatin1Char('y') : QLatin1Char('x');
         if (kind == QStringLiteral("expired"))
             advanceClock(3601);
         const Reply r = cloud.api("GET", QStringLiteral("/sensors"), token);
@@ -122,21 +126,21 @@ private slots:
         QCOMPARE(code(r), 20000);
         const QJsonObject sensors = r.json().value(QStringLiteral("sensors")).toObject();
         QCOMPARE(sensors.keys().size(), 3);
-        for (const QString &id : a.sensors) {
+        for (const QString& id : a.sensors) {
             const QJsonObject s = sensors.value(id).toObject();
             QCOMPARE(s.value(QStringLiteral("sensorId")).toString(), id);
             QVERIFY(s.value(QStringLiteral("name")).isString());
-            for (const char *k : {"interval", "times", "state", "registered", "notify_temp", "notify_temp_time", "notify_co2",
-                                  "notify_co2_time"})
+            for (const char* k : {"interval", "times", "state", "registered", "notify_temp",
+                                  "notify_temp_time", "notify_co2", "notify_co2_time"})
                 QVERIFY2(s.value(QString::fromLatin1(k)).isDouble(), k);
-            for (const char *k : {"notify_temp_on", "notify_co2_on"})
+            for (const char* k : {"notify_temp_on", "notify_co2_on"})
                 QVERIFY2(s.value(QString::fromLatin1(k)).isBool(), k);
             // The application's own fields are not the cloud's.
             QVERIFY(!s.contains(QStringLiteral("firmwareVersion")));
             QVERIFY(!s.contains(QStringLiteral("isFirmUp")));
         }
-        QVERIFY(sensors.value(a.sensors[0]).toObject().value(QStringLiteral("registered")).toDouble()
-                < sensors.value(a.sensors[2]).toObject().value(QStringLiteral("registered")).toDouble());
+        QVERIFY(sensors.value(a.sensors[0]).toObject().value(QStringLiteral("registered")).toDouble() <
+                sensors.value(a.sensors[2]).toObject().value(QStringLiteral("registered")).toDouble());
     }
 
     void certificateVersionAndRegistration()
@@ -151,8 +155,10 @@ private slots:
         const QString sensorId = c.value(QStringLiteral("sensorId")).toString();
         QVERIFY(!sensorId.isEmpty());
         QCOMPARE(c.value(QStringLiteral("certificateId")).toString().size(), 64);
-        const QByteArray pem = QByteArray::fromBase64(c.value(QStringLiteral("certificatePem")).toString().toLatin1());
-        const QByteArray key = QByteArray::fromBase64(c.value(QStringLiteral("privateKey")).toString().toLatin1());
+        const QByteArray pem =
+            QByteArray::fromBase64(c.value(QStringLiteral("certificatePem")).toString().toLatin1());
+        const QByteArray key =
+            QByteArray::fromBase64(c.value(QStringLiteral("privateKey")).toString().toLatin1());
         QVERIFY(pem.startsWith("-----BEGIN CERTIFICATE-----"));
         const QSslCertificate parsed(pem);
         QVERIFY(!parsed.isNull());
@@ -160,22 +166,26 @@ private slots:
         const QSslKey privateKey(key, QSsl::Rsa);
         QVERIFY(!privateKey.isNull());
         QCOMPARE(privateKey.length(), 2048);
-        QCOMPARE(parsed.issuerInfo(QSslCertificate::CommonName).value(0), QStringLiteral("Velmora local cloud CA"));
+        QCOMPARE(parsed.issuerInfo(QSslCertificate::CommonName).value(0),
+                 QStringLiteral("Velmora local cloud CA"));
         QVERIFY(keyFitsCertificate(key, pem));
         // Every request makes a new key pair.
         const QJsonObject again = api("GET", QStringLiteral("/sensors/cert?mac=") + mac, a).json();
         QCOMPARE(again.value(QStringLiteral("sensorId")).toString(), sensorId);
         QVERIFY(again.value(QStringLiteral("certificateId")) != c.value(QStringLiteral("certificateId")));
-        QVERIFY(!keyFitsCertificate(key, QByteArray::fromBase64(again.value(QStringLiteral("certificatePem")).toString().toLatin1())));
+        QVERIFY(!keyFitsCertificate(
+            key,
+            QByteArray::fromBase64(again.value(QStringLiteral("certificatePem")).toString().toLatin1())));
 
         // Before the sensor reports, the version is absent; then it is what the sensor reported.
         Reply v = api("GET", QStringLiteral("/version/sensors/") + sensorId, a);
         QCOMPARE(code(v), 20000);
         QVERIFY(v.json().value(QStringLiteral("version")).isNull());
-        QCOMPARE(cloud.control("POST", QStringLiteral("/firmware/device"),
-                               {{QStringLiteral("mac"), mac.toLower()},
-                                {QStringLiteral("version"), QStringLiteral("1.0.0")},
-                                {QStringLiteral("versionTime"), 20240101}})
+        QCOMPARE(cloud
+                     .control("POST", QStringLiteral("/firmware/device"),
+                              {{QStringLiteral("mac"), mac.toLower()},
+                               {QStringLiteral("version"), QStringLiteral("1.0.0")},
+                               {QStringLiteral("versionTime"), 20240101}})
                      .status,
                  200);
         v = api("GET", QStringLiteral("/version/sensors/") + sensorId, a);
@@ -191,8 +201,9 @@ private slots:
                         {QStringLiteral("interval"), 1},
                         {QStringLiteral("times"), 5},
                         {QStringLiteral("state"), 1}};
-        auto post = [&](const QJsonObject &o) {
-            return api("POST", QStringLiteral("/sensors"), a, QJsonDocument(o).toJson(QJsonDocument::Compact));
+        auto post = [&](const QJsonObject& o) {
+            return api("POST", QStringLiteral("/sensors"), a,
+                       QJsonDocument(o).toJson(QJsonDocument::Compact));
         };
         QJsonObject bad = reg;
         bad.insert(QStringLiteral("interval"), QStringLiteral("1"));
@@ -208,14 +219,22 @@ private slots:
         const Reply ok = post(reg);
         QCOMPARE(code(ok), 20000);
         QCOMPARE(ok.json().value(QStringLiteral("sensorId")).toString(), sensorId);
-        const QJsonObject s = api("GET", QStringLiteral("/sensors"), a).json().value(QStringLiteral("sensors")).toObject().value(sensorId).toObject();
+        const QJsonObject s = api("GET", QStringLiteral("/sensors"), a)
+                                  .json()
+                                  .value(QStringLiteral("sensors"))
+                                  .toObject()
+                                  .value(sensorId)
+                                  .toObject();
         QCOMPARE(s.value(QStringLiteral("name")).toString(), QStringLiteral("Kitchen"));
         QCOMPARE(s.value(QStringLiteral("interval")).toInt(), 1);
         QCOMPARE(s.value(QStringLiteral("times")).toInt(), 5);
         QCOMPARE(s.value(QStringLiteral("state")).toInt(), 1);
         QCOMPARE(s.value(QStringLiteral("certificateId")), c.value(QStringLiteral("certificateId")));
         // A registered sensor starts producing readings.
-        QVERIFY(api("GET", QStringLiteral("/data/") + sensorId + QStringLiteral("/now?mode="), a).json().value(QStringLiteral("sensor")).isObject());
+        QVERIFY(api("GET", QStringLiteral("/data/") + sensorId + QStringLiteral("/now?mode="), a)
+                    .json()
+                    .value(QStringLiteral("sensor"))
+                    .isObject());
     }
 
     void atMostTenSensors()
@@ -226,7 +245,12 @@ private slots:
                               {QStringLiteral("name"), QStringLiteral("Eleventh")}};
         const Reply r = api("POST", QStringLiteral("/sensors"), a, QJsonDocument(reg).toJson());
         QCOMPARE(code(r), 40300);
-        QCOMPARE(api("GET", QStringLiteral("/sensors"), a).json().value(QStringLiteral("sensors")).toObject().size(), 10);
+        QCOMPARE(api("GET", QStringLiteral("/sensors"), a)
+                     .json()
+                     .value(QStringLiteral("sensors"))
+                     .toObject()
+                     .size(),
+                 10);
     }
 
     void patchAndDelete()
@@ -246,8 +270,14 @@ private slots:
                                 {QStringLiteral("notify_co2"), 1500},
                                 {QStringLiteral("notify_co2_time"), 20},
                                 {QStringLiteral("notify_co2_on"), true}};
-        QCOMPARE(code(api("PATCH", QStringLiteral("/sensors/") + id, a, QJsonDocument(patch).toJson())), 20000);
-        QJsonObject s = api("GET", QStringLiteral("/sensors"), a).json().value(QStringLiteral("sensors")).toObject().value(id).toObject();
+        QCOMPARE(code(api("PATCH", QStringLiteral("/sensors/") + id, a, QJsonDocument(patch).toJson())),
+                 20000);
+        QJsonObject s = api("GET", QStringLiteral("/sensors"), a)
+                            .json()
+                            .value(QStringLiteral("sensors"))
+                            .toObject()
+                            .value(id)
+                            .toObject();
         QCOMPARE(s.value(QStringLiteral("name")).toString(), QStringLiteral("Office"));
         QCOMPARE(s.value(QStringLiteral("notify_co2")).toInt(), 1500);
         QCOMPARE(s.value(QStringLiteral("notify_co2_on")).toBool(), true);
@@ -255,20 +285,33 @@ private slots:
 
         QJsonObject wrong = patch;
         wrong.insert(QStringLiteral("notify_co2_on"), 1);
-        QCOMPARE(code(api("PATCH", QStringLiteral("/sensors/") + id, a, QJsonDocument(wrong).toJson())), 40000);
+        QCOMPARE(code(api("PATCH", QStringLiteral("/sensors/") + id, a, QJsonDocument(wrong).toJson())),
+                 40000);
         wrong = patch;
         wrong.insert(QStringLiteral("notify_co2"), 1.5);
-        QCOMPARE(code(api("PATCH", QStringLiteral("/sensors/") + id, a, QJsonDocument(wrong).toJson())), 40000);
+        QCOMPARE(code(api("PATCH", QStringLiteral("/sensors/") + id, a, QJsonDocument(wrong).toJson())),
+                 40000);
         wrong = patch;
         wrong.insert(QStringLiteral("sensorId"), a.sensors[1]);
-        QCOMPARE(code(api("PATCH", QStringLiteral("/sensors/") + id, a, QJsonDocument(wrong).toJson())), 40000);
-        QCOMPARE(code(api("PATCH", QStringLiteral("/sensors/zefra-none"), a, QJsonDocument(patch).toJson())), 40400);
-        s = api("GET", QStringLiteral("/sensors"), a).json().value(QStringLiteral("sensors")).toObject().value(id).toObject();
+        QCOMPARE(code(api("PATCH", QStringLiteral("/sensors/") + id, a, QJsonDocument(wrong).toJson())),
+                 40000);
+        QCOMPARE(code(api("PATCH", QStringLiteral("/sensors/zefra-none"), a, QJsonDocument(patch).toJson())),
+                 40400);
+        s = api("GET", QStringLiteral("/sensors"), a)
+                .json()
+                .value(QStringLiteral("sensors"))
+                .toObject()
+                .value(id)
+                .toObject();
         QCOMPARE(s.value(QStringLiteral("notify_co2")).toInt(), 1500);
 
         const Reply del = api("DELETE", QStringLiteral("/sensors/") + id, a);
         QCOMPARE(code(del), 20000);
-        QVERIFY(!api("GET", QStringLiteral("/sensors"), a).json().value(QStringLiteral("sensors")).toObject().contains(id));
+        QVERIFY(!api("GET", QStringLiteral("/sensors"), a)
+                     .json()
+                     .value(QStringLiteral("sensors"))
+                     .toObject()
+                     .contains(id));
         QCOMPARE(code(api("DELETE", QStringLiteral("/sensors/") + id, a)), 40400);
         QCOMPARE(code(api("GET", QStringLiteral("/data/") + id + QStringLiteral("/now?mode="), a)), 40400);
     }
@@ -288,23 +331,46 @@ private slots:
         const double co2 = s.value(QStringLiteral("CO2")).toDouble();
         QCOMPARE(co2, double(qint64(co2)));
         QVERIFY(co2 >= 400 && co2 < 5000);
-        QVERIFY(s.value(QStringLiteral("Humidity")).toDouble() > 0 && s.value(QStringLiteral("Humidity")).toDouble() < 100);
+        QVERIFY(s.value(QStringLiteral("Humidity")).toDouble() > 0 &&
+                s.value(QStringLiteral("Humidity")).toDouble() < 100);
 
-        QCOMPARE(cloud.control("POST", QStringLiteral("/sensors/online"), {{QStringLiteral("sensorId"), id}, {QStringLiteral("online"), false}}).status, 200);
-        QCOMPARE(cloud.control("GET", QStringLiteral("/sensors/online?sensorId=") + id).json().value(QStringLiteral("online")), QJsonValue(false));
+        QCOMPARE(cloud
+                     .control("POST", QStringLiteral("/sensors/online"),
+                              {{QStringLiteral("sensorId"), id}, {QStringLiteral("online"), false}})
+                     .status,
+                 200);
+        QCOMPARE(cloud.control("GET", QStringLiteral("/sensors/online?sensorId=") + id)
+                     .json()
+                     .value(QStringLiteral("online")),
+                 QJsonValue(false));
         advanceClock(11 * 60);
         r = api("GET", QStringLiteral("/data/") + id + QStringLiteral("/now?mode="), a);
         QCOMPARE(code(r), 20000);
         QVERIFY(r.json().value(QStringLiteral("sensor")).isNull());
         // The offline minutes have no readings in the day list either.
-        const QJsonArray day = api("GET", QStringLiteral("/data/") + id + QStringLiteral("/day?start=&end="), a).json().value(QStringLiteral("data")).toArray();
+        const QJsonArray day =
+            api("GET", QStringLiteral("/data/") + id + QStringLiteral("/day?start=&end="), a)
+                .json()
+                .value(QStringLiteral("data"))
+                .toArray();
         QVERIFY(!day.isEmpty());
-        const QDateTime lastReading = QDateTime::fromString(day.last().toObject().value(QStringLiteral("datetime")).toString(), Qt::ISODate);
+        const QDateTime lastReading = QDateTime::fromString(
+            day.last().toObject().value(QStringLiteral("datetime")).toString(), Qt::ISODate);
         QVERIFY(lastReading.secsTo(QDateTime::currentDateTimeUtc().addSecs(11 * 60)) >= 10 * 60);
-        QCOMPARE(cloud.control("POST", QStringLiteral("/sensors/online"), {{QStringLiteral("sensorId"), id}, {QStringLiteral("online"), true}}).status, 200);
-        QCOMPARE(cloud.control("GET", QStringLiteral("/sensors/online?sensorId=") + id).json().value(QStringLiteral("online")), QJsonValue(true));
+        QCOMPARE(cloud
+                     .control("POST", QStringLiteral("/sensors/online"),
+                              {{QStringLiteral("sensorId"), id}, {QStringLiteral("online"), true}})
+                     .status,
+                 200);
+        QCOMPARE(cloud.control("GET", QStringLiteral("/sensors/online?sensorId=") + id)
+                     .json()
+                     .value(QStringLiteral("online")),
+                 QJsonValue(true));
         advanceClock(60);
-        QVERIFY(api("GET", QStringLiteral("/data/") + id + QStringLiteral("/now?mode="), a).json().value(QStringLiteral("sensor")).isObject());
+        QVERIFY(api("GET", QStringLiteral("/data/") + id + QStringLiteral("/now?mode="), a)
+                    .json()
+                    .value(QStringLiteral("sensor"))
+                    .isObject());
         advanceClock(-12 * 60);
     }
 
@@ -315,15 +381,17 @@ private slots:
         // The application asks for the last hour with seven fraction digits and a local offset.
         const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-3600).toOffsetFromUtc(9 * 3600);
         const QString startText = start.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'0000+09:00'"));
-        const Reply r = api("GET", QStringLiteral("/data/%1/day?start=%2&end=").arg(id, encoded(startText)), a);
+        const Reply r =
+            api("GET", QStringLiteral("/data/%1/day?start=%2&end=").arg(id, encoded(startText)), a);
         QCOMPARE(code(r), 20000);
         QCOMPARE(r.json().value(QStringLiteral("sensorId")).toString(), id);
         const QJsonArray data = r.json().value(QStringLiteral("data")).toArray();
         QVERIFY2(data.size() >= 59 && data.size() <= 61, qPrintable(QString::number(data.size())));
         QDateTime previous;
-        for (const QJsonValue &v : data) {
+        for (const QJsonValue& v : data) {
             const QJsonObject o = v.toObject();
-            const QDateTime t = QDateTime::fromString(o.value(QStringLiteral("datetime")).toString(), Qt::ISODate);
+            const QDateTime t =
+                QDateTime::fromString(o.value(QStringLiteral("datetime")).toString(), Qt::ISODate);
             QVERIFY(t.isValid());
             QVERIFY(t >= start.addSecs(-1));
             if (previous.isValid())
@@ -333,17 +401,39 @@ private slots:
             QVERIFY(o.value(QStringLiteral("Temperature")).isDouble());
         }
         // The current reading is the last of the day list.
-        const QJsonObject now = api("GET", QStringLiteral("/data/") + id + QStringLiteral("/now?mode="), a).json().value(QStringLiteral("sensor")).toObject();
+        const QJsonObject now = api("GET", QStringLiteral("/data/") + id + QStringLiteral("/now?mode="), a)
+                                    .json()
+                                    .value(QStringLiteral("sensor"))
+                                    .toObject();
         QCOMPARE(now, data.last().toObject());
 
-        const QJsonArray whole = api("GET", QStringLiteral("/data/") + id + QStringLiteral("/day?start=&end="), a).json().value(QStringLiteral("data")).toArray();
+        const QJsonArray whole =
+            api("GET", QStringLiteral("/data/") + id + QStringLiteral("/day?start=&end="), a)
+                .json()
+                .value(QStringLiteral("data"))
+                .toArray();
         QVERIFY(whole.size() >= 1439 && whole.size() <= 1441);
-        const Reply older = api("GET", QStringLiteral("/data/%1/day?start=&end=%2").arg(id, encoded(data.first().toObject().value(QStringLiteral("datetime")).toString())), a);
-        QCOMPARE(older.json().value(QStringLiteral("data")).toArray().last().toObject(), data.first().toObject());
+        const Reply older =
+            api("GET",
+                QStringLiteral("/data/%1/day?start=&end=%2")
+                    .arg(id, encoded(data.first().toObject().value(QStringLiteral("datetime")).toString())),
+                a);
+        QCOMPARE(older.json().value(QStringLiteral("data")).toArray().last().toObject(),
+                 data.first().toObject());
 
         QCOMPARE(code(api("GET", QStringLiteral("/data/%1/day?start=yesterday&end=").arg(id), a)), 40000);
-        QCOMPARE(code(api("GET", QStringLiteral("/data/%1/day?start=2020-01-01T00:00:00Z&end=2021-01-01T00:00:00Z").arg(id), a)), 40000);
-        QCOMPARE(code(api("GET", QStringLiteral("/data/%1/day?start=2026-01-02T00:00:00Z&end=2026-01-01T00:00:00Z").arg(id), a)), 40000);
+        QCOMPARE(
+            code(api(
+                "GET",
+                QStringLiteral("/data/%1/day?start=2020-01-01T00:00:00Z&end=2021-01-01T00:00:00Z").arg(id),
+                a)),
+            40000);
+        QCOMPARE(
+            code(api(
+                "GET",
+                QStringLiteral("/data/%1/day?start=2026-01-02T00:00:00Z&end=2026-01-01T00:00:00Z").arg(id),
+                a)),
+            40000);
     }
 
     void dayFilesInStorage()
@@ -354,7 +444,9 @@ private slots:
         const QDate today = QDateTime::currentDateTimeUtc().date();
         const QString start = today.addDays(-3).toString(Qt::ISODate) + QStringLiteral("T00:00:00Z");
         const QString end = today.addDays(-1).toString(Qt::ISODate) + QStringLiteral("T00:00:00Z");
-        const Reply r = api("GET", QStringLiteral("/data/%1/day/csv?start=%2&end=%3").arg(id, encoded(start), encoded(end)), a);
+        const Reply r =
+            api("GET",
+                QStringLiteral("/data/%1/day/csv?start=%2&end=%3").arg(id, encoded(start), encoded(end)), a);
         QCOMPARE(code(r), 20000);
         const QString bucket = r.json().value(QStringLiteral("bucket")).toString();
         QCOMPARE(bucket, cloud.appConfig().value(QStringLiteral("BUCKET_NAME")).toString());
@@ -365,24 +457,36 @@ private slots:
 
         const Credentials mine = cloud.credentials(a.tokens.id);
         const QString base = cloud.appConfig().value(QStringLiteral("STORAGE_ENDPOINT")).toString();
-        const QUrl object(base + '/' + bucket + '/' + encoded(key).replace(QStringLiteral("%2F"), QStringLiteral("/")));
+        const QUrl object(base + '/' + bucket + '/' +
+                          encoded(key).replace(QStringLiteral("%2F"), QStringLiteral("/")));
         Reply file = cloud.signedRequest("GET", object, QStringLiteral("s3"), mine);
         QCOMPARE(file.status, 200);
-        const QStringList lines = QString::fromUtf8(file.body).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(file.body).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1 + 1440);
         QCOMPARE(lines[0], QStringLiteral("\"datetime\",\"Temperature\",\"Humidity\",\"CO2\""));
         // A line of the file is the reading of the day list for the same minute.
         const QString noon = today.addDays(-1).toString(Qt::ISODate) + QStringLiteral("T12:00:00Z");
-        const QJsonObject reading = api("GET", QStringLiteral("/data/%1/day?start=%2&end=%2").arg(id, encoded(noon)), a)
-                                        .json().value(QStringLiteral("data")).toArray().first().toObject();
+        const QJsonObject reading =
+            api("GET", QStringLiteral("/data/%1/day?start=%2&end=%2").arg(id, encoded(noon)), a)
+                .json()
+                .value(QStringLiteral("data"))
+                .toArray()
+                .first()
+                .toObject();
         QCOMPARE(lines[1 + 720], QStringLiteral("\"%1\",%2,%3,%4")
-                                      .arg(noon)
-                                      .arg(reading.value(QStringLiteral("Temperature")).toDouble(), 0, 'f', 1)
-                                      .arg(reading.value(QStringLiteral("Humidity")).toDouble(), 0, 'f', 1)
-                                      .arg(reading.value(QStringLiteral("CO2")).toInt()));
+                                     .arg(noon)
+                                     .arg(reading.value(QStringLiteral("Temperature")).toDouble(), 0, 'f', 1)
+                                     .arg(reading.value(QStringLiteral("Humidity")).toDouble(), 0, 'f', 1)
+                                     .arg(reading.value(QStringLiteral("CO2")).toInt()));
 
-        QCOMPARE(cloud.signedRequest("HEAD", QUrl(base + '/' + bucket), QStringLiteral("s3"), mine).status, 200);
-        QCOMPARE(cloud.signedRequest("HEAD", QUrl(base + QStringLiteral("/other-bucket")), QStringLiteral("s3"), mine).status, 404);
+        QCOMPARE(cloud.signedRequest("HEAD", QUrl(base + '/' + bucket), QStringLiteral("s3"), mine).status,
+                 200);
+        QCOMPARE(cloud
+                     .signedRequest("HEAD", QUrl(base + QStringLiteral("/other-bucket")),
+                                    QStringLiteral("s3"), mine)
+                     .status,
+                 404);
         const QUrl missing(base + '/' + bucket + '/' + id + QStringLiteral("/1999-01-01%20day.csv"));
         Reply e = cloud.signedRequest("GET", missing, QStringLiteral("s3"), mine);
         QCOMPARE(e.status, 404);
@@ -434,8 +538,9 @@ private slots:
         QList<QByteArray> leftOut;
         if (!unsignedHeader.isEmpty())
             leftOut.append(unsignedHeader);
-        for (const QUrl &url : {QUrl(base + '/' + bucket + '/' + a.sensors[0] + '/' + day + QStringLiteral("%20day.csv")),
-                                QUrl(base + '/' + bucket)}) {
+        for (const QUrl& url :
+             {QUrl(base + '/' + bucket + '/' + a.sensors[0] + '/' + day + QStringLiteral("%20day.csv")),
+              QUrl(base + '/' + bucket)}) {
             const QByteArray method = url.path().count(QLatin1Char('/')) > 1 ? "GET" : "HEAD";
             const Reply r = cloud.signedRequest(method, url, QStringLiteral("s3"), mine, {}, {}, leftOut);
             QCOMPARE(r.status, status);
@@ -454,36 +559,49 @@ private slots:
         QVERIFY(latest.json().value(QStringLiteral("versionTime")).isDouble());
         QVERIFY(latest.json().value(QStringLiteral("required")).isDouble());
         QCOMPARE(code(api("GET", QStringLiteral("/version/sensors?model=other"), a)), 40403);
-        const QString before = api("GET", QStringLiteral("/version/sensors/") + id, a).json().value(QStringLiteral("version")).toString();
+        const QString before = api("GET", QStringLiteral("/version/sensors/") + id, a)
+                                   .json()
+                                   .value(QStringLiteral("version"))
+                                   .toString();
         QVERIFY(!before.isEmpty());
 
         const QString next = QStringLiteral("9.%1.0").arg(serial);
-        QCOMPARE(cloud.control("POST", QStringLiteral("/firmware/latest"),
-                               {{QStringLiteral("version"), next},
-                                {QStringLiteral("versionTime"), 30000000 + serial},
-                                {QStringLiteral("updateText"), QStringLiteral("Faster readings.")}})
+        QCOMPARE(cloud
+                     .control("POST", QStringLiteral("/firmware/latest"),
+                              {{QStringLiteral("version"), next},
+                               {QStringLiteral("versionTime"), 30000000 + serial},
+                               {QStringLiteral("updateText"), QStringLiteral("Faster readings.")}})
                      .status,
                  200);
         latest = api("GET", QStringLiteral("/version/sensors?model=zefra"), a);
         QCOMPARE(latest.json().value(QStringLiteral("version")).toString(), next);
         const Reply text = api("GET", QStringLiteral("/version/sensors/text?ver=") + next, a);
-        QCOMPARE(text.json().value(QStringLiteral("updateText")).toString(), QStringLiteral("Faster readings."));
+        QCOMPARE(text.json().value(QStringLiteral("updateText")).toString(),
+                 QStringLiteral("Faster readings."));
         QCOMPARE(code(api("GET", QStringLiteral("/version/sensors/text?ver=0.0.0"), a)), 40403);
 
         QCOMPARE(code(api("POST", QStringLiteral("/sensors/%1/update").arg(id), a, "{\"mode\":5}")), 40000);
-        QCOMPARE(code(api("POST", QStringLiteral("/sensors/%1/update").arg(id), a, R"({"mode":"mcu","fwName":""})")), 20000);
+        QCOMPARE(code(api("POST", QStringLiteral("/sensors/%1/update").arg(id), a,
+                          R"({"mode":"mcu","fwName":""})")),
+                 20000);
         // While the sensor updates it reports no version: the list page polls until one comes.
         const Reply during = api("GET", QStringLiteral("/version/sensors/") + id, a);
         QCOMPARE(code(during), 20000);
         QVERIFY(during.json().contains(QStringLiteral("version")));
         QVERIFY(during.json().value(QStringLiteral("version")).isNull());
         advanceClock(29);
-        QVERIFY(api("GET", QStringLiteral("/version/sensors/") + id, a).json().value(QStringLiteral("version")).isNull());
+        QVERIFY(api("GET", QStringLiteral("/version/sensors/") + id, a)
+                    .json()
+                    .value(QStringLiteral("version"))
+                    .isNull());
         advanceClock(2);
         const Reply after = api("GET", QStringLiteral("/version/sensors/") + id, a);
         QCOMPARE(after.json().value(QStringLiteral("version")).toString(), next);
         QCOMPARE(after.json().value(QStringLiteral("versionTime")).toInt(), 30000000 + serial);
-        QVERIFY(api("GET", QStringLiteral("/data/") + id + QStringLiteral("/now?mode="), a).json().value(QStringLiteral("sensor")).isObject());
+        QVERIFY(api("GET", QStringLiteral("/data/") + id + QStringLiteral("/now?mode="), a)
+                    .json()
+                    .value(QStringLiteral("sensor"))
+                    .isObject());
         advanceClock(-31);
     }
 
@@ -497,15 +615,20 @@ private slots:
         QVERIFY(list[0].toObject().value(QStringLiteral("mailingList")).toArray().isEmpty());
 
         const QString friendAddress = QStringLiteral("friend%1@example.org").arg(serial);
-        const QJsonObject body{{QStringLiteral("mailingList"),
-                                QJsonArray{QJsonObject{{QStringLiteral("mailAddress"), a.email},
-                                                       {QStringLiteral("approval"), QJsonValue(QJsonValue::Null)},
-                                                       {QStringLiteral("admin"), true}},
-                                           QJsonObject{{QStringLiteral("mailAddress"), friendAddress},
-                                                       {QStringLiteral("approval"), QStringLiteral("")},
-                                                       {QStringLiteral("admin"), false}}}}};
-        QCOMPARE(code(api("POST", QStringLiteral("/user/mailingList"), a, QJsonDocument(body).toJson())), 20000);
-        list = api("GET", QStringLiteral("/user/mailingList"), a).json().value(QStringLiteral("listSensor")).toArray();
+        const QJsonObject body{
+            {QStringLiteral("mailingList"),
+             QJsonArray{QJsonObject{{QStringLiteral("mailAddress"), a.email},
+                                    {QStringLiteral("approval"), QJsonValue(QJsonValue::Null)},
+                                    {QStringLiteral("admin"), true}},
+                        QJsonObject{{QStringLiteral("mailAddress"), friendAddress},
+                                    {QStringLiteral("approval"), QStringLiteral("")},
+                                    {QStringLiteral("admin"), false}}}}};
+        QCOMPARE(code(api("POST", QStringLiteral("/user/mailingList"), a, QJsonDocument(body).toJson())),
+                 20000);
+        list = api("GET", QStringLiteral("/user/mailingList"), a)
+                   .json()
+                   .value(QStringLiteral("listSensor"))
+                   .toArray();
         QJsonArray mails = list[0].toObject().value(QStringLiteral("mailingList")).toArray();
         QCOMPARE(mails.size(), 2);
         QCOMPARE(mails[0].toObject().value(QStringLiteral("admin")).toBool(), true);
@@ -513,39 +636,76 @@ private slots:
         QCOMPARE(mails[1].toObject().value(QStringLiteral("approval")).toString(), QStringLiteral("未承認"));
 
         QCOMPARE(code(api("POST", QStringLiteral("/user/mailingList/confirmation"), a,
-                          QJsonDocument(QJsonObject{{QStringLiteral("mailAddress"), QJsonArray{QStringLiteral("stranger@example.org")}}}).toJson())),
+                          QJsonDocument(QJsonObject{{QStringLiteral("mailAddress"),
+                                                     QJsonArray{QStringLiteral("stranger@example.org")}}})
+                              .toJson())),
                  40402);
-        QCOMPARE(code(api("POST", QStringLiteral("/user/mailingList/confirmation"), a, R"({"mailAddress":"x@example.org"})")), 40000);
         QCOMPARE(code(api("POST", QStringLiteral("/user/mailingList/confirmation"), a,
-                          QJsonDocument(QJsonObject{{QStringLiteral("mailAddress"), QJsonArray{friendAddress}}}).toJson())),
-                 20000);
-        const QJsonArray outbox = cloud.control("GET", QStringLiteral("/outbox?to=") + friendAddress).json().value(QStringLiteral("mails")).toArray();
+                          R"({"mailAddress":"x@example.org"})")),
+                 40000);
+        QCOMPARE(
+            code(api("POST", QStringLiteral("/user/mailingList/confirmation"), a,
+                     QJsonDocument(QJsonObject{{QStringLiteral("mailAddress"), QJsonArray{friendAddress}}})
+                         .toJson())),
+            20000);
+        const QJsonArray outbox = cloud.control("GET", QStringLiteral("/outbox?to=") + friendAddress)
+                                      .json()
+                                      .value(QStringLiteral("mails"))
+                                      .toArray();
         QCOMPARE(outbox.size(), 1);
         const QString link = outbox[0].toObject().value(QStringLiteral("link")).toString();
         QVERIFY(outbox[0].toObject().value(QStringLiteral("body")).toString().contains(link));
         QCOMPARE(cloud.request("GET", QUrl(link)).status, 200);
         QCOMPARE(cloud.request("GET", QUrl(link)).status, 404);
-        mails = api("GET", QStringLiteral("/user/mailingList"), a).json().value(QStringLiteral("listSensor")).toArray()[0]
-                    .toObject().value(QStringLiteral("mailingList")).toArray();
+        mails = api("GET", QStringLiteral("/user/mailingList"), a)
+                    .json()
+                    .value(QStringLiteral("listSensor"))
+                    .toArray()[0]
+                    .toObject()
+                    .value(QStringLiteral("mailingList"))
+                    .toArray();
         QCOMPARE(mails[1].toObject().value(QStringLiteral("approval")).toString(), QStringLiteral("承認"));
         QCOMPARE(mails[0].toObject().value(QStringLiteral("approval")).toString(), QStringLiteral("未承認"));
 
         // Refusals, and the sensor's own list beside the user's.
-        QCOMPARE(code(api("POST", QStringLiteral("/user/mailingList"), a, R"({"mailingList":[{"mailAddress":"not an address"}]})")), 40000);
+        QCOMPARE(code(api("POST", QStringLiteral("/user/mailingList"), a,
+                          R"({"mailingList":[{"mailAddress":"not an address"}]})")),
+                 40000);
         QJsonArray eleven;
         for (int i = 0; i < 11; ++i)
-            eleven.append(QJsonObject{{QStringLiteral("mailAddress"), QStringLiteral("m%1@example.org").arg(i)}});
-        QCOMPARE(code(api("POST", QStringLiteral("/user/mailingList"), a, QJsonDocument(QJsonObject{{QStringLiteral("mailingList"), eleven}}).toJson())), 40000);
+            eleven.append(
+                QJsonObject{{QStringLiteral("mailAddress"), QStringLiteral("m%1@example.org").arg(i)}});
+        QCOMPARE(code(api("POST", QStringLiteral("/user/mailingList"), a,
+                          QJsonDocument(QJsonObject{{QStringLiteral("mailingList"), eleven}}).toJson())),
+                 40000);
         const QString sensorList = QStringLiteral("/sensors/%1/mailingList").arg(a.sensors[0]);
-        QCOMPARE(code(api("POST", sensorList, a, QJsonDocument(QJsonObject{{QStringLiteral("mailingList"), QJsonArray{eleven[0]}}}).toJson())), 20000);
-        const QJsonObject entry = api("GET", sensorList, a).json().value(QStringLiteral("listSensor")).toArray()[0].toObject();
+        QCOMPARE(
+            code(api(
+                "POST", sensorList, a,
+                QJsonDocument(QJsonObject{{QStringLiteral("mailingList"), QJsonArray{eleven[0]}}}).toJson())),
+            20000);
+        const QJsonObject entry =
+            api("GET", sensorList, a).json().value(QStringLiteral("listSensor")).toArray()[0].toObject();
         QCOMPARE(entry.value(QStringLiteral("sensorId")).toString(), a.sensors[0]);
         QCOMPARE(entry.value(QStringLiteral("mailingList")).toArray().size(), 1);
         QCOMPARE(code(api("DELETE", sensorList, a)), 20000);
-        QVERIFY(api("GET", sensorList, a).json().value(QStringLiteral("listSensor")).toArray()[0].toObject()
-                    .value(QStringLiteral("mailingList")).toArray().isEmpty());
-        QCOMPARE(api("GET", QStringLiteral("/user/mailingList"), a).json().value(QStringLiteral("listSensor")).toArray()[0]
-                     .toObject().value(QStringLiteral("mailingList")).toArray().size(), 2);
+        QVERIFY(api("GET", sensorList, a)
+                    .json()
+                    .value(QStringLiteral("listSensor"))
+                    .toArray()[0]
+                    .toObject()
+                    .value(QStringLiteral("mailingList"))
+                    .toArray()
+                    .isEmpty());
+        QCOMPARE(api("GET", QStringLiteral("/user/mailingList"), a)
+                     .json()
+                     .value(QStringLiteral("listSensor"))
+                     .toArray()[0]
+                     .toObject()
+                     .value(QStringLiteral("mailingList"))
+                     .toArray()
+                     .size(),
+                 2);
         QCOMPARE(code(api("DELETE", QStringLiteral("/user/mailingList"), a)), 20000);
     }
 
@@ -553,15 +713,32 @@ private slots:
     {
         const Account a = seeded(2);
         const Account b = seeded(1);
-        const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("oldUser"), a.email}, {QStringLiteral("newUser"), b.email}}).toJson();
+        const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("oldUser"), a.email},
+                                                          {QStringLiteral("newUser"), b.email}})
+                                    .toJson();
         QCOMPARE(code(api("POST", QStringLiteral("/user/copy"), b, body)), 40300);
         QCOMPARE(code(api("POST", QStringLiteral("/user/copy"), a, body)), 20000);
-        QCOMPARE(api("GET", QStringLiteral("/sensors"), b).json().value(QStringLiteral("sensors")).toObject().size(), 3);
-        QCOMPARE(api("GET", QStringLiteral("/sensors"), a).json().value(QStringLiteral("sensors")).toObject().size(), 2);
+        QCOMPARE(api("GET", QStringLiteral("/sensors"), b)
+                     .json()
+                     .value(QStringLiteral("sensors"))
+                     .toObject()
+                     .size(),
+                 3);
+        QCOMPARE(api("GET", QStringLiteral("/sensors"), a)
+                     .json()
+                     .value(QStringLiteral("sensors"))
+                     .toObject()
+                     .size(),
+                 2);
         QCOMPARE(code(api("POST", QStringLiteral("/user/change"), a, body)), 20000);
-        QCOMPARE(api("GET", QStringLiteral("/sensors"), a).json().value(QStringLiteral("sensors")).toObject().size(), 0);
-        QCOMPARE(code(api("POST", QStringLiteral("/user/change"), a,
-                          R"({"oldUser":"x","newUser":"y"})")), 40300);
+        QCOMPARE(api("GET", QStringLiteral("/sensors"), a)
+                     .json()
+                     .value(QStringLiteral("sensors"))
+                     .toObject()
+                     .size(),
+                 0);
+        QCOMPARE(code(api("POST", QStringLiteral("/user/change"), a, R"({"oldUser":"x","newUser":"y"})")),
+                 40300);
     }
 
     void unknownPathsAndMethods_data()
@@ -573,7 +750,8 @@ private slots:
         QTest::newRow("unknown data kind") << QByteArray("GET") << "/data/SENSOR/week" << 40401;
         QTest::newRow("PUT on sensors") << QByteArray("PUT") << "/sensors" << 40500;
         QTest::newRow("POST on now") << QByteArray("POST") << "/data/SENSOR/now" << 40500;
-        QTest::newRow("other account's sensor") << QByteArray("GET") << "/data/zefra-000000000000/now" << 40400;
+        QTest::newRow("other account's sensor")
+            << QByteArray("GET") << "/data/zefra-000000000000/now" << 40400;
     }
     void unknownPathsAndMethods()
     {
@@ -582,7 +760,8 @@ private slots:
         QFETCH(int, errorCode);
         const Account a = seeded(1);
         path.replace(QStringLiteral("SENSOR"), a.sensors[0]);
-        const Reply r = api(method, path, a, method == "POST" || method == "PUT" ? QByteArray("{}") : QByteArray());
+        const Reply r =
+            api(method, path, a, method == "POST" || method == "PUT" ? QByteArray("{}") : QByteArray());
         QCOMPARE(code(r), errorCode);
         QVERIFY(!r.json().value(QStringLiteral("message")).toString().isEmpty());
     }

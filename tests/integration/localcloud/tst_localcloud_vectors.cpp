@@ -13,7 +13,7 @@ using namespace LocalCloud;
 
 namespace {
 
-QJsonObject load(const char *name)
+QJsonObject load(const char* name)
 {
     QFile f(QStringLiteral(VELMORA_TESTDATA "/") + QString::fromLatin1(name));
     if (!f.open(QIODevice::ReadOnly))
@@ -21,9 +21,12 @@ QJsonObject load(const char *name)
     return QJsonDocument::fromJson(f.readAll()).object();
 }
 
-QString str(const QJsonObject &o, const char *k) { return o.value(QString::fromLatin1(k)).toString(); }
+QString str(const QJsonObject& o, const char* k)
+{
+    return o.value(QString::fromLatin1(k)).toString();
+}
 
-SigV4::Request requestOf(const QJsonObject &v)
+SigV4::Request requestOf(const QJsonObject& v)
 {
     const QUrl url(str(v, "url"));
     SigV4::Request r;
@@ -37,9 +40,10 @@ SigV4::Request requestOf(const QJsonObject &v)
     return r;
 }
 
-QDateTime vectorTime(const SigV4::Authorization &a)
+QDateTime vectorTime(const SigV4::Authorization& a)
 {
-    QDateTime t = QDateTime::fromString(QString::fromLatin1(a.amzDate), QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QDateTime t =
+        QDateTime::fromString(QString::fromLatin1(a.amzDate), QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     t.setTimeSpec(Qt::UTC);
     return t;
 }
@@ -53,7 +57,8 @@ private slots:
     {
         QTest::addColumn<QString>("hex");
         QTest::addColumn<QString>("padded");
-        const QJsonObject ex = load("cognito-srp-vector.json").value(QStringLiteral("padHex_examples")).toObject();
+        const QJsonObject ex =
+            load("cognito-srp-vector.json").value(QStringLiteral("padHex_examples")).toObject();
         for (auto it = ex.begin(); it != ex.end(); ++it)
             QTest::newRow(qPrintable(it.key()))
                 << QString::number(it.key().toLongLong(), 16) << it.value().toString();
@@ -73,14 +78,16 @@ private slots:
         const QJsonObject in = v.value(QStringLiteral("inputs")).toObject();
         const QJsonObject out = v.value(QStringLiteral("outputs")).toObject();
         QCOMPARE(Srp::kHex(), str(out, "k"));
-        QCOMPARE(Srp::computeX(str(in, "saltHex"), str(in, "poolName"), str(in, "userIdForSrp"), str(in, "password")),
+        QCOMPARE(Srp::computeX(str(in, "saltHex"), str(in, "poolName"), str(in, "userIdForSrp"),
+                               str(in, "password")),
                  str(out, "x"));
         const Srp::Verifier ver = Srp::makeVerifier(str(in, "saltHex"), str(in, "poolName"),
                                                     str(in, "userIdForSrp"), str(in, "password"));
         QCOMPARE(ver.saltHex, str(out, "padHexSalt"));
         QCOMPARE(ver.verifierHex, str(out, "v"));
         QVERIFY(Srp::checkPassword(ver, str(in, "poolName"), str(in, "userIdForSrp"), str(in, "password")));
-        QVERIFY(!Srp::checkPassword(ver, str(in, "poolName"), str(in, "userIdForSrp"), str(in, "password") + 'x'));
+        QVERIFY(!Srp::checkPassword(ver, str(in, "poolName"), str(in, "userIdForSrp"),
+                                    str(in, "password") + 'x'));
 
         Srp::Session s(ver.verifierHex, str(in, "smallBHex_server"));
         QCOMPARE(s.bHex(), str(out, "SRP_B"));
@@ -97,7 +104,7 @@ private slots:
     {
         QTest::addColumn<QString>("part");
         QTest::addColumn<int>("index");
-        for (const char *part : {"signature", "secretBlock", "timestamp", "userId", "poolName"})
+        for (const char* part : {"signature", "secretBlock", "timestamp", "userId", "poolName"})
             for (int index : {0, 5, -1})
                 QTest::addRow("%s@%d", part, index) << QString::fromLatin1(part) << index;
     }
@@ -115,11 +122,11 @@ private slots:
         QByteArray timestamp = str(in, "timestamp").toUtf8();
         QByteArray userId = str(in, "userIdForSrp").toUtf8();
         QByteArray pool = str(in, "poolName").toUtf8();
-        QByteArray &target = part == QStringLiteral("signature") ? signature
-            : part == QStringLiteral("secretBlock")              ? block
-            : part == QStringLiteral("timestamp")                ? timestamp
-            : part == QStringLiteral("userId")                   ? userId
-                                                                 : pool;
+        QByteArray& target = part == QStringLiteral("signature")     ? signature
+                             : part == QStringLiteral("secretBlock") ? block
+                             : part == QStringLiteral("timestamp")   ? timestamp
+                             : part == QStringLiteral("userId")      ? userId
+                                                                     : pool;
         const int at = index < 0 ? int(target.size()) - 2 : index;
         if (part == QStringLiteral("signature")) {
             // Stay inside the base64 alphabet so only the value differs.
@@ -127,8 +134,8 @@ private slots:
         } else {
             target[at] = char(target[at] ^ 0x01);
         }
-        QVERIFY(!s.verify(QString::fromUtf8(pool), QString::fromUtf8(userId), block, QString::fromUtf8(timestamp),
-                          signature));
+        QVERIFY(!s.verify(QString::fromUtf8(pool), QString::fromUtf8(userId), block,
+                          QString::fromUtf8(timestamp), signature));
     }
 
     void srpServerRefusesBadA_data()
@@ -152,7 +159,8 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("valid");
-        const QJsonObject ex = load("cognito-srp-vector.json").value(QStringLiteral("timestamp_examples")).toObject();
+        const QJsonObject ex =
+            load("cognito-srp-vector.json").value(QStringLiteral("timestamp_examples")).toObject();
         for (auto it = ex.begin(); it != ex.end(); ++it)
             QTest::newRow(qPrintable(it.key())) << it.value().toString() << true;
         QTest::newRow("zero-padded day") << QStringLiteral("Tue Jan 01 06:06:09 UTC 2019") << false;
@@ -169,7 +177,8 @@ private slots:
     void sigV4AcceptsVectors_data()
     {
         QTest::addColumn<QString>("name");
-        for (const char *n : {"cognitoListUsers", "s3GetObjectPathStyle", "s3HeadBucketPathStyle", "awsDocsS3Example"})
+        for (const char* n :
+             {"cognitoListUsers", "s3GetObjectPathStyle", "s3HeadBucketPathStyle", "awsDocsS3Example"})
             QTest::newRow(n) << QString::fromLatin1(n);
     }
     void sigV4AcceptsVectors()
@@ -177,7 +186,8 @@ private slots:
         QFETCH(QString, name);
         const QJsonObject all = load("sigv4-vectors.json");
         QJsonObject v = all.value(name).toObject();
-        QByteArray secret = str(all.value(QStringLiteral("credentials")).toObject(), "secretAccessKey").toLatin1();
+        QByteArray secret =
+            str(all.value(QStringLiteral("credentials")).toObject(), "secretAccessKey").toLatin1();
         if (name == QStringLiteral("awsDocsS3Example")) {
             // The documentation example lists its inputs; the signature comes from them.
             const QJsonObject cred = v.value(QStringLiteral("credentials")).toObject();
@@ -185,10 +195,12 @@ private slots:
             QJsonObject headers = v.value(QStringLiteral("headersIn")).toObject();
             headers.insert(QStringLiteral("host"), QUrl(str(v, "url")).host());
             headers.insert(QStringLiteral("x-amz-date"), QStringLiteral("20130524T000000Z"));
-            headers.insert(QStringLiteral("authorization"),
-                           QStringLiteral("AWS4-HMAC-SHA256 Credential=%1/20130524/us-east-1/s3/aws4_request, "
-                                          "SignedHeaders=%2, Signature=%3")
-                               .arg(str(cred, "accessKeyId"), str(v, "expectedSignedHeaders"), str(v, "expectedSignature")));
+            headers.insert(
+                QStringLiteral("authorization"),
+                QStringLiteral("AWS4-HMAC-SHA256 Credential=%1/20130524/us-east-1/s3/aws4_request, "
+                               "SignedHeaders=%2, Signature=%3")
+                    .arg(str(cred, "accessKeyId"), str(v, "expectedSignedHeaders"),
+                         str(v, "expectedSignature")));
             v.insert(QStringLiteral("headersOut"), headers);
         }
         const SigV4::Request r = requestOf(v);
@@ -197,8 +209,8 @@ private slots:
         QVERIFY2(SigV4::parse(r, auth, refusal), qPrintable(refusal.message));
         const auto style = str(v, "service") == QStringLiteral("s3") ? SigV4::PathStyle::EncodeOnce
                                                                      : SigV4::PathStyle::EncodeTwice;
-        QVERIFY2(SigV4::verify(r, auth, secret, str(v, "region"), str(v, "service"), style, vectorTime(auth), 900,
-                               refusal),
+        QVERIFY2(SigV4::verify(r, auth, secret, str(v, "region"), str(v, "service"), style, vectorTime(auth),
+                               900, refusal),
                  qPrintable(refusal.code + ": " + refusal.message));
         // The same request a day later is refused as stale.
         QVERIFY(!SigV4::verify(r, auth, secret, str(v, "region"), str(v, "service"), style,
@@ -212,23 +224,39 @@ private slots:
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("code");
         const QString mismatch = QStringLiteral("SignatureDoesNotMatch");
-        QTest::newRow("list users: target") << "cognitoListUsers" << "header:x-amz-target" << mismatch;
-        QTest::newRow("list users: body") << "cognitoListUsers" << "body" << mismatch;
-        QTest::newRow("list users: path") << "cognitoListUsers" << "path" << mismatch;
-        QTest::newRow("list users: secret") << "cognitoListUsers" << "secret" << mismatch;
-        QTest::newRow("list users: token") << "cognitoListUsers" << "header:x-amz-security-token" << mismatch;
-        QTest::newRow("list users: region") << "cognitoListUsers" << "region" << mismatch;
-        QTest::newRow("get object: host") << "s3GetObjectPathStyle" << "header:host" << mismatch;
-        QTest::newRow("get object: path") << "s3GetObjectPathStyle" << "path" << mismatch;
-        QTest::newRow("get object: secret") << "s3GetObjectPathStyle" << "secret" << mismatch;
-        QTest::newRow("get object: method") << "s3GetObjectPathStyle" << "method" << mismatch;
-        QTest::newRow("get object: query") << "s3GetObjectPathStyle" << "query" << mismatch;
-        QTest::newRow("get object: payload hash") << "s3GetObjectPathStyle" << "header:x-amz-content-sha256"
+        QTest::newRow("list users: target") << "cognitoListUsers"
+                                            << "header:x-amz-target" << mismatch;
+        QTest::newRow("list users: body") << "cognitoListUsers"
+                                          << "body" << mismatch;
+        QTest::newRow("list users: path") << "cognitoListUsers"
+                                          << "path" << mismatch;
+        QTest::newRow("list users: secret") << "cognitoListUsers"
+                                            << "secret" << mismatch;
+        QTest::newRow("list users: token") << "cognitoListUsers"
+                                           << "header:x-amz-security-token" << mismatch;
+        QTest::newRow("list users: region") << "cognitoListUsers"
+                                            << "region" << mismatch;
+        QTest::newRow("get object: host") << "s3GetObjectPathStyle"
+                                          << "header:host" << mismatch;
+        QTest::newRow("get object: path") << "s3GetObjectPathStyle"
+                                          << "path" << mismatch;
+        QTest::newRow("get object: secret") << "s3GetObjectPathStyle"
+                                            << "secret" << mismatch;
+        QTest::newRow("get object: method") << "s3GetObjectPathStyle"
+                                            << "method" << mismatch;
+        QTest::newRow("get object: query") << "s3GetObjectPathStyle"
+                                           << "query" << mismatch;
+        QTest::newRow("get object: payload hash") << "s3GetObjectPathStyle"
+                                                  << "header:x-amz-content-sha256"
                                                   << "XAmzContentSHA256Mismatch";
-        QTest::newRow("get object: dropped header") << "s3GetObjectPathStyle" << "drop:x-amz-security-token" << mismatch;
-        QTest::newRow("head bucket: date") << "s3HeadBucketPathStyle" << "header:x-amz-date" << mismatch;
-        QTest::newRow("head bucket: path") << "s3HeadBucketPathStyle" << "path" << mismatch;
-        QTest::newRow("head bucket: signature") << "s3HeadBucketPathStyle" << "signature" << mismatch;
+        QTest::newRow("get object: dropped header") << "s3GetObjectPathStyle"
+                                                    << "drop:x-amz-security-token" << mismatch;
+        QTest::newRow("head bucket: date") << "s3HeadBucketPathStyle"
+                                           << "header:x-amz-date" << mismatch;
+        QTest::newRow("head bucket: path") << "s3HeadBucketPathStyle"
+                                           << "path" << mismatch;
+        QTest::newRow("head bucket: signature") << "s3HeadBucketPathStyle"
+                                                << "signature" << mismatch;
     }
     void sigV4RefusesAlteredRequest()
     {
@@ -237,7 +265,8 @@ private slots:
         QFETCH(QString, code);
         const QJsonObject all = load("sigv4-vectors.json");
         const QJsonObject v = all.value(name).toObject();
-        QByteArray secret = str(all.value(QStringLiteral("credentials")).toObject(), "secretAccessKey").toLatin1();
+        QByteArray secret =
+            str(all.value(QStringLiteral("credentials")).toObject(), "secretAccessKey").toLatin1();
         SigV4::Request r = requestOf(v);
         QString region = str(v, "region");
         if (change.startsWith(QStringLiteral("header:")) || change.startsWith(QStringLiteral("drop:"))) {
@@ -249,7 +278,7 @@ private slots:
                     r.headers.removeAt(i);
                     break;
                 }
-                QByteArray &value = r.headers[i].second;
+                QByteArray& value = r.headers[i].second;
                 value[value.size() - 2] = value[value.size() - 2] == '0' ? '1' : '0';
             }
         } else if (change == QStringLiteral("body")) {
@@ -272,7 +301,8 @@ private slots:
             auth.signature[10] = auth.signature[10] == 'a' ? 'b' : 'a';
         const auto style = str(v, "service") == QStringLiteral("s3") ? SigV4::PathStyle::EncodeOnce
                                                                      : SigV4::PathStyle::EncodeTwice;
-        QVERIFY(!SigV4::verify(r, auth, secret, region, str(v, "service"), style, vectorTime(auth), 900, refusal));
+        QVERIFY(!SigV4::verify(r, auth, secret, region, str(v, "service"), style, vectorTime(auth), 900,
+                               refusal));
         QCOMPARE(refusal.code, code);
     }
 
@@ -282,11 +312,13 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::newRow("none") << QByteArray() << QStringLiteral("MissingAuthenticationToken");
         QTest::newRow("other scheme") << QByteArray("Bearer abc") << QStringLiteral("IncompleteSignature");
-        QTest::newRow("short scope") << QByteArray("AWS4-HMAC-SHA256 Credential=AK/20260102/s3, SignedHeaders=host, "
-                                                   "Signature=0000000000000000000000000000000000000000000000000000000000000000")
-                                     << QStringLiteral("IncompleteSignature");
-        QTest::newRow("no signature") << QByteArray("AWS4-HMAC-SHA256 Credential=AK/20260102/r/s3/aws4_request, SignedHeaders=host")
-                                      << QStringLiteral("IncompleteSignature");
+        QTest::newRow("short scope")
+            << QByteArray("AWS4-HMAC-SHA256 Credential=AK/20260102/s3, SignedHeaders=host, "
+                          "Signature=0000000000000000000000000000000000000000000000000000000000000000")
+            << QStringLiteral("IncompleteSignature");
+        QTest::newRow("no signature")
+            << QByteArray("AWS4-HMAC-SHA256 Credential=AK/20260102/r/s3/aws4_request, SignedHeaders=host")
+            << QStringLiteral("IncompleteSignature");
     }
     void sigV4ParseRefusals()
     {

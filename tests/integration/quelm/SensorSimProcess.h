@@ -15,7 +15,8 @@ namespace QuelmTest {
 // True only inside the namespaces the harness made: nothing may be broadcast elsewhere.
 inline bool InTestNamespace(QString* why)
 {
-    if (qEnvironmentVariable("VELMORA_IN_NETNS") != "1" || qEnvironmentVariable("VELMORA_SENSOR_EXEC").isEmpty()) {
+    if (qEnvironmentVariable("VELMORA_IN_NETNS") != "1" ||
+        qEnvironmentVariable("VELMORA_SENSOR_EXEC").isEmpty()) {
         *why = "run through tests/tools/in-netns";
         return false;
     }
@@ -94,6 +95,6 @@ private:
 
 } // namespace QuelmTest
 
-#define START_SIM(var, ...)                                                                  \
-    QuelmTest::SensorSimProcess var(QStringList{__VA_ARGS__});                               \
+#define START_SIM(var, ...)                                                                                  \
+    QuelmTest::SensorSimProcess var(QStringList{__VA_ARGS__});                                               \
     QVERIFY2(var.WaitReady(), "the sensor simulator did not start")

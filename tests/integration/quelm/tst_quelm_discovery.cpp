@@ -14,7 +14,10 @@ constexpr double Scale = 0.05;
 const QString MacA = "00000000aaa1";
 const QString MacB = "00000000bbb2";
 
-bool discover(QUELM& q, const QString& mac) { return QCoro::waitFor(q.ConfirmConnection(mac)); }
+bool discover(QUELM& q, const QString& mac)
+{
+    return QCoro::waitFor(q.ConfirmConnection(mac));
+}
 
 bool portFree(int port)
 {
@@ -24,7 +27,8 @@ bool portFree(int port)
 
 QByteArray reply(const QString& mac)
 {
-    return QUELM::SetPayloadToCommand(QByteArray::fromHex("1E00") + QByteArray::fromHex(mac.toLatin1()) + '\x01');
+    return QUELM::SetPayloadToCommand(QByteArray::fromHex("1E00") + QByteArray::fromHex(mac.toLatin1()) +
+                                      '\x01');
 }
 
 // Runs a command, on the sensors' side when asked; true when it succeeded.
@@ -41,7 +45,11 @@ bool run(const QString& command, bool sensorSide = false)
 
 // A second subnet on the link between the two sides, for as long as it lives.
 struct SecondSubnet {
-    bool Add() { return run("ip addr add 192.168.20.2/24 brd + dev va") && run("ip addr add 192.168.20.1/24 brd + dev vs", true); }
+    bool Add()
+    {
+        return run("ip addr add 192.168.20.2/24 brd + dev va") &&
+               run("ip addr add 192.168.20.1/24 brd + dev vs", true);
+    }
     ~SecondSubnet()
     {
         run("ip addr del 192.168.20.2/24 dev va");
@@ -65,7 +73,10 @@ private slots:
 
     // Only the harness's network with a gateway: the link-local one and the one without a
     // gateway are left out.
-    void broadcastAddresses() { QCOMPARE(QUELM::GetBroadCastIPs(), QList<QHostAddress>{QHostAddress("192.168.10.255")}); }
+    void broadcastAddresses()
+    {
+        QCOMPARE(QUELM::GetBroadCastIPs(), QList<QHostAddress>{QHostAddress("192.168.10.255")});
+    }
 
     void twoSensors_data()
     {
@@ -73,7 +84,8 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::newRow("first sensor") << MacA << "192.168.10.1";
         QTest::newRow("second sensor") << MacB << "192.168.10.3";
-        QTest::newRow("unknown sensor") << "00000000ccc3" << "";
+        QTest::newRow("unknown sensor") << "00000000ccc3"
+                                        << "";
         QTest::newRow("target in upper case") << MacB.toUpper() << "";
     }
     void twoSensors()
@@ -96,8 +108,10 @@ private slots:
     {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
-        QTest::newRow(".3 then .1") << "192.168.10.3" << "192.168.10.1";
-        QTest::newRow(".1 then .3") << "192.168.10.1" << "192.168.10.3";
+        QTest::newRow(".3 then .1") << "192.168.10.3"
+                                    << "192.168.10.1";
+        QTest::newRow(".1 then .3") << "192.168.10.1"
+                                    << "192.168.10.3";
     }
     void firstAddressKept()
     {
@@ -114,7 +128,8 @@ private slots:
     {
         Timing::SetScale(0.1);
         const auto quiet = Timing::Scaled(std::chrono::milliseconds(QUELM::TIME_OUT_MSEC));
-        START_SIM(sensor, "--mac", MacA, "--discovery-delay", QString::number(quiet.count() + 300), "--no-tcp");
+        START_SIM(sensor, "--mac", MacA, "--discovery-delay", QString::number(quiet.count() + 300),
+                  "--no-tcp");
         QUELM q;
         QElapsedTimer t;
         t.start();
@@ -131,7 +146,9 @@ private slots:
         auto task = q.ConfirmConnection(MacA);
         QUdpSocket other;
         QVERIFY(other.bind(QHostAddress::AnyIPv4, 0));
-        QCOMPARE(other.writeDatagram(QUELM::GetMacAddressCmd(), QHostAddress("192.168.10.255"), QUELM::PORT_UDP_SEND), 5);
+        QCOMPARE(other.writeDatagram(QUELM::GetMacAddressCmd(), QHostAddress("192.168.10.255"),
+                                     QUELM::PORT_UDP_SEND),
+                 5);
         QVERIFY(QCoro::waitFor(std::move(task)));
         QCOMPARE(q.foundSensorIpAddress, QHostAddress("192.168.10.1"));
     }
@@ -163,7 +180,8 @@ private slots:
         const QHostAddress to("192.168.10.2");
         QByteArray wrongCode = reply("0000000000dd");
         wrongCode[3] = 0x1F;
-        for (const QByteArray& junk : {QByteArray("x"), QByteArray(64, '\xAA'), wrongCode, reply("0000000000ee").left(10)})
+        for (const QByteArray& junk :
+             {QByteArray("x"), QByteArray(64, '\xAA'), wrongCode, reply("0000000000ee").left(10)})
             peer.writeDatagram(junk, to, QUELM::PORT_UDP_RECEIVE);
         peer.writeDatagram(reply("0000000000cc"), to, QUELM::PORT_UDP_RECEIVE);
         QVERIFY(QCoro::waitFor(std::move(task)));

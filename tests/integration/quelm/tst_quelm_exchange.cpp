@@ -18,7 +18,8 @@ namespace {
 constexpr double Scale = 0.05;
 const QHostAddress Sensor("192.168.10.1");
 const QString Mac = "001a2b3c4d5e";
-const QStringList ScanNetworks = {"--network", "1,Home,-40", "--network", "2,,-70", "--network", "3,Office,-55"};
+const QStringList ScanNetworks = {"--network", "1,Home,-40", "--network",
+                                  "2,,-70",    "--network",  "3,Office,-55"};
 
 QByteArray randomBytes(int n)
 {
@@ -54,7 +55,10 @@ QCoro::Task<Outcome> provisionCatching(QUELM::CertificateData data)
     }
 }
 
-Outcome provision(const QUELM::CertificateData& data) { return QCoro::waitFor(provisionCatching(data)); }
+Outcome provision(const QUELM::CertificateData& data)
+{
+    return QCoro::waitFor(provisionCatching(data));
+}
 
 bool exchange(QUELM& q, const QByteArray& frame, const QHostAddress& to = Sensor)
 {
@@ -75,7 +79,10 @@ QList<int> codes(const QList<QJsonObject>& frames)
     return list;
 }
 
-QByteArray dataOf(const QJsonObject& frame) { return QByteArray::fromHex(frame.value("data").toString().toLatin1()); }
+QByteArray dataOf(const QJsonObject& frame)
+{
+    return QByteArray::fromHex(frame.value("data").toString().toLatin1());
+}
 
 // Diagnostic lines written while it lives.
 class DiagnosticCapture {
@@ -121,7 +128,8 @@ private:
             const int end = buffer.indexOf("\r\n\r\n");
             if (end < 0)
                 break;
-            const QRegularExpression lengthHeader("content-length:\\s*(\\d+)", QRegularExpression::CaseInsensitiveOption);
+            const QRegularExpression lengthHeader("content-length:\\s*(\\d+)",
+                                                  QRegularExpression::CaseInsensitiveOption);
             const auto m = lengthHeader.match(QString::fromLatin1(buffer.left(end)));
             const int length = m.hasMatch() ? m.captured(1).toInt() : 0;
             if (buffer.size() < end + 4 + length)
@@ -131,8 +139,9 @@ private:
             requests.append(r);
             const int status = statusFor.value(r.line.split(' ').value(1), 200);
             const QByteArray body = status == 200 ? R"({"ok":true})" : R"({"ok":false,"error":"no device"})";
-            s->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\nContent-Length: "
-                     + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            s->write("HTTP/1.1 " + QByteArray::number(status) +
+                     " X\r\nContent-Type: application/json\r\nContent-Length: " +
+                     QByteArray::number(body.size()) + "\r\n\r\n" + body);
         }
         s->setProperty("buffer", buffer);
     }
@@ -142,7 +151,8 @@ private:
 // it on the connection before the exchange looks at what is waiting.
 class RestBehindFirstPiece : public QObject {
 public:
-    explicit RestBehindFirstPiece(const QByteArray& reply, int cut) : first(reply.left(cut)), rest(reply.mid(cut))
+    explicit RestBehindFirstPiece(const QByteArray& reply, int cut)
+        : first(reply.left(cut)), rest(reply.mid(cut))
     {
         server.listen(QHostAddress::LocalHost, QUELM::PORT_TCP_SEND);
         connect(&server, &QTcpServer::newConnection, this, [this] {
@@ -224,9 +234,11 @@ private slots:
         QTest::addColumn<bool>("ok");
         // The reply bound is 15 s on the time scale: 750 ms here.
         QTest::newRow("whole reply") << QStringList{} << true;
-        QTest::newRow("two pieces with a pause") << QStringList{"--split-at", "6", "--split-pause", "200"} << true;
+        QTest::newRow("two pieces with a pause")
+            << QStringList{"--split-at", "6", "--split-pause", "200"} << true;
         // AA 00 NN C0 00 00 LL and "1,Home,-40\r\n": the first piece ends in an LF with nothing waiting.
-        QTest::newRow("first piece ends at an inner LF") << QStringList{"--split-at", "19", "--split-pause", "200"} << false;
+        QTest::newRow("first piece ends at an inner LF")
+            << QStringList{"--split-at", "19", "--split-pause", "200"} << false;
         QTest::newRow("closed after the reply") << QStringList{"--close-after-reply"} << true;
         QTest::newRow("no LF, then closed") << QStringList{"--no-lf", "--close-after-reply"} << true;
         QTest::newRow("no LF, left open") << QStringList{"--no-lf"} << false;
@@ -235,7 +247,8 @@ private slots:
         QTest::newRow("no reply") << QStringList{"--no-reply"} << false;
         QTest::newRow("4-byte reply") << QStringList{"--short-reply"} << false;
         // Without the close the read above only ends at the bound; here the 4 bytes reach the parser.
-        QTest::newRow("4-byte reply, then closed") << QStringList{"--short-reply", "--close-after-reply"} << false;
+        QTest::newRow("4-byte reply, then closed")
+            << QStringList{"--short-reply", "--close-after-reply"} << false;
         QTest::newRow("length beyond the data") << QStringList{"--garbled-reply"} << false;
         QTest::newRow("connection dropped") << QStringList{"--refuse-first", "1"} << false;
     }
@@ -254,7 +267,8 @@ private slots:
     void restWaitingBehindAnLf()
     {
         const QByteArray text = "1,Home,-40\r\n2,,-70\r\n3,Office,-55\r\n";
-        const QByteArray reply = QUELM::SetPayloadToCommand(QByteArray::fromHex("C00000") + char(text.size()) + text) + '\n';
+        const QByteArray reply =
+            QUELM::SetPayloadToCommand(QByteArray::fromHex("C00000") + char(text.size()) + text) + '\n';
         RestBehindFirstPiece sensor(reply, 7 + 12);
         QVERIFY(sensor.Listening());
         QUELM q;
@@ -355,7 +369,8 @@ private slots:
 
     void badCertificateData_data()
     {
-        QTest::addColumn<int>("which"); // 0 certificate with PEM lines, 1 key missing, 2 sensor id missing, 3 key not base64
+        QTest::addColumn<int>(
+            "which"); // 0 certificate with PEM lines, 1 key missing, 2 sensor id missing, 3 key not base64
         QTest::addColumn<QString>("error");
         QTest::newRow("certificate with PEM lines") << 0 << "format";
         QTest::newRow("key missing") << 1 << "missing";
@@ -370,7 +385,8 @@ private slots:
         const Cert cert;
         QUELM::CertificateData data = cert.Data();
         if (which == 0)
-            data.certificatePem = "-----BEGIN CERTIFICATE-----\n" + *data.certificatePem + "\n-----END CERTIFICATE-----\n";
+            data.certificatePem =
+                "-----BEGIN CERTIFICATE-----\n" + *data.certificatePem + "\n-----END CERTIFICATE-----\n";
         if (which == 1)
             data.privateKey.reset();
         if (which == 2)
@@ -402,9 +418,14 @@ private slots:
         QVERIFY(lines.filter("InitializeTovrin2wSensor/").size() >= 9);
 #endif
         const QByteArray ats = QUELM::TLS_STRING_ATS().toLatin1();
-        const QList<QByteArray> secrets = {cert.pem.toBase64().left(24), cert.key.toBase64().left(24), cert.pem.toHex().left(24),
-                                           cert.key.toHex().left(24), ats.left(24), ats.mid(500, 24),
-                                           QByteArray::fromBase64(ats).toHex().left(24), passphrase.toLatin1(),
+        const QList<QByteArray> secrets = {cert.pem.toBase64().left(24),
+                                           cert.key.toBase64().left(24),
+                                           cert.pem.toHex().left(24),
+                                           cert.key.toHex().left(24),
+                                           ats.left(24),
+                                           ats.mid(500, 24),
+                                           QByteArray::fromBase64(ats).toHex().left(24),
+                                           passphrase.toLatin1(),
                                            QUELM::SetSsidCmd("Home", passphrase, 1).toHex().left(24)};
         for (const QString& line : lines)
             for (const QByteArray& secret : secrets)
@@ -418,7 +439,8 @@ private slots:
     {
         QTest::addColumn<int>("versionStatus");
         QTest::addColumn<QStringList>("paths");
-        QTest::newRow("known to the cloud") << 200 << QStringList{"/_control/firmware/device", "/_control/sensors/online"};
+        QTest::newRow("known to the cloud")
+            << 200 << QStringList{"/_control/firmware/device", "/_control/sensors/online"};
         QTest::newRow("unknown to the cloud") << 404 << QStringList{"/_control/firmware/device"};
     }
     void reportToCloud()

@@ -18,7 +18,10 @@ namespace {
 const QHostAddress Sensor(QHostAddress::LocalHost);
 const QString Password = QStringLiteral("Passw0rd.ok");
 
-bool exchange(QUELM& q, const QByteArray& frame) { return QCoro::waitFor(q.CommTcp(Sensor, frame)); }
+bool exchange(QUELM& q, const QByteArray& frame)
+{
+    return QCoro::waitFor(q.CommTcp(Sensor, frame));
+}
 
 // The eight provisioning frames in the order the application sends them; the last one starts
 // the measurements.
@@ -76,7 +79,9 @@ private slots:
         QVERIFY(cloud.signUpConfirmed("setup", "setup@example.com", Password));
         tokens = cloud.signIn("setup", Password);
         QVERIFY(!tokens.id.isEmpty());
-        QCOMPARE(cloud.control("POST", "/firmware/latest", {{"version", "2.0.5"}, {"versionTime", 1700000}}).status, 200);
+        QCOMPARE(cloud.control("POST", "/firmware/latest", {{"version", "2.0.5"}, {"versionTime", 1700000}})
+                     .status,
+                 200);
     }
 
     // Nothing reaches the cloud until the sensor has both its router and the measurement start,
@@ -104,7 +109,8 @@ private slots:
         const QUELM::CertificateData cert{sensorId, issued.value("certificatePem").toString(),
                                           issued.value("privateKey").toString()};
         // Known to the cloud by its certificate only, and not on line yet.
-        QCOMPARE(cloud.control("POST", "/sensors/online", {{"sensorId", sensorId}, {"online", false}}).status, 200);
+        QCOMPARE(cloud.control("POST", "/sensors/online", {{"sensorId", sensorId}, {"online", false}}).status,
+                 200);
 
         START_SIM(sim, "--listen", "127.0.0.1", "--mac", mac, "--firmware", firmware, "--cloud-control",
                   cloud.address("control"));

@@ -107,7 +107,8 @@ private slots:
             head.OnNavigationFailed(QStringLiteral("Velmora.Linux.Missing"));
             QFAIL("no error raised");
         } catch (const std::runtime_error& e) {
-            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Failed to load Page Velmora.Linux.Missing"));
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("Failed to load Page Velmora.Linux.Missing"));
         }
         Linux::Frame frame;
         QSignalSpy failed(&frame, &Linux::Frame::NavigationFailed);
@@ -121,13 +122,15 @@ private slots:
     // the error, through the frame's NavigationFailed.
     void launchRaisesTheNavigationError()
     {
-        Linux::MainPage::SetSharedAppFactory([]() -> Kit::Application* { throw std::runtime_error("no App"); });
+        Linux::MainPage::SetSharedAppFactory(
+            []() -> Kit::Application* { throw std::runtime_error("no App"); });
         Linux::App head;
         try {
             head.OnLaunched({{}, false});
             QFAIL("the launch did not fail");
         } catch (const std::runtime_error& e) {
-            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Failed to load Page Velmora.Linux.MainPage"));
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("Failed to load Page Velmora.Linux.MainPage"));
         }
         QCOMPARE(Linux::Window::Current()->ActivationCount(), 0);
     }

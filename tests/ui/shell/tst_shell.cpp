@@ -123,7 +123,10 @@ struct ShellScene {
     }
 };
 
-bool near(QColor a, QColor b) { return qAbs(a.red() - b.red()) < 6 && qAbs(a.green() - b.green()) < 6 && qAbs(a.blue() - b.blue()) < 6; }
+bool near(QColor a, QColor b)
+{
+    return qAbs(a.red() - b.red()) < 6 && qAbs(a.green() - b.green()) < 6 && qAbs(a.blue() - b.blue()) < 6;
+}
 
 } // namespace
 
@@ -249,8 +252,9 @@ private slots:
 
         // A prompt: what is typed comes back; cancel gives null.
         std::optional<std::optional<QString>> typed;
-        keep(modal->DisplayPromptAsync(QStringLiteral("Name"), QStringLiteral("New name"), QStringLiteral("OK"),
-                                       QStringLiteral("Cancel"), QStringLiteral("name"), 5),
+        keep(modal->DisplayPromptAsync(QStringLiteral("Name"), QStringLiteral("New name"),
+                                       QStringLiteral("OK"), QStringLiteral("Cancel"), QStringLiteral("name"),
+                                       5),
              &typed);
         QTRY_VERIFY(findNamed(root, "promptField"));
         clickItem(window, findNamed(root, "promptField"));
@@ -348,8 +352,9 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 300) {
-            QVERIFY2(!findNamed(root, "flyoutPanel"),
-                     qPrintable(QStringLiteral("the menu shows %1 ms after the shell came").arg(clock.elapsed())));
+            QVERIFY2(
+                !findNamed(root, "flyoutPanel"),
+                qPrintable(QStringLiteral("the menu shows %1 ms after the shell came").arg(clock.elapsed())));
             QTest::qWait(10);
         }
         QVERIFY(findText(root, "testLabel", "Detail"));
@@ -401,7 +406,7 @@ private slots:
         const qreal drawn = text->property("contentWidth").toReal();
         const int align = text->property("effectiveHorizontalAlignment").toInt();
         const qreal offset = align == Qt::AlignHCenter ? (text->width() - drawn) / 2
-                           : align == Qt::AlignRight   ? text->width() - drawn
+                             : align == Qt::AlignRight ? text->width() - drawn
                                                        : 0;
         const qreal left = text->mapToScene(QPointF(offset, 0)).x();
         const qreal centre = left + drawn / 2;
@@ -409,8 +414,11 @@ private slots:
             QQuickItem* b = findNamed(root, button);
             QVERIFY(b);
             const qreal right = b->mapToScene(QPointF(b->width(), 0)).x();
-            QVERIFY2(left >= right, qPrintable(QStringLiteral("the title starts at %1, over the %2 ending at %3")
-                                                   .arg(left).arg(button).arg(right)));
+            QVERIFY2(left >= right,
+                     qPrintable(QStringLiteral("the title starts at %1, over the %2 ending at %3")
+                                    .arg(left)
+                                    .arg(button)
+                                    .arg(right)));
         }
         QVERIFY2(qAbs(centre - window->width() / 2.0) < 40, qPrintable(QString::number(centre)));
         window->grabWindow().save(QStringLiteral(SCREENSHOT_DIR "/titleview.png"));

@@ -15,9 +15,12 @@ struct Outcome {
     QString describe() const
     {
         switch (kind) {
-        case Completed: return QStringLiteral("completed without an error");
-        case LogicError: return QStringLiteral("logic_error: ") + what;
-        case OtherError: return QStringLiteral("other error: ") + what;
+        case Completed:
+            return QStringLiteral("completed without an error");
+        case LogicError:
+            return QStringLiteral("logic_error: ") + what;
+        case OtherError:
+            return QStringLiteral("other error: ") + what;
         }
         return {};
     }
@@ -59,22 +62,25 @@ inline Outcome call(const std::function<void()>& f)
 }
 
 // Objects whose deleteLater has run out of the current handler.
-inline void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+inline void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 } // namespace KitTest
 
-#define KIT_VERIFY_COMPLETED(outcome)                                                                  \
-    do {                                                                                               \
-        const KitTest::Outcome o_ = (outcome);                                                         \
-        QVERIFY2(o_.kind == KitTest::Outcome::Completed, qPrintable(o_.describe()));                   \
+#define KIT_VERIFY_COMPLETED(outcome)                                                                        \
+    do {                                                                                                     \
+        const KitTest::Outcome o_ = (outcome);                                                               \
+        QVERIFY2(o_.kind == KitTest::Outcome::Completed, qPrintable(o_.describe()));                         \
     } while (0)
 
 // The call fails with a std::logic_error whose text names `needle`.
-#define KIT_VERIFY_LOGIC_ERROR(outcome, needle)                                                        \
-    do {                                                                                               \
-        const KitTest::Outcome o_ = (outcome);                                                         \
-        QVERIFY2(o_.kind == KitTest::Outcome::LogicError,                                              \
-                 qPrintable(QStringLiteral("expected a logic_error, the call ") + o_.describe()));    \
-        QVERIFY2(o_.what.contains(QString(needle), Qt::CaseInsensitive),                               \
-                 qPrintable(QStringLiteral("unclear error text: ") + o_.what));                        \
+#define KIT_VERIFY_LOGIC_ERROR(outcome, needle)                                                              \
+    do {                                                                                                     \
+        const KitTest::Outcome o_ = (outcome);                                                               \
+        QVERIFY2(o_.kind == KitTest::Outcome::LogicError,                                                    \
+                 qPrintable(QStringLiteral("expected a logic_error, the call ") + o_.describe()));           \
+        QVERIFY2(o_.what.contains(QString(needle), Qt::CaseInsensitive),                                     \
+                 qPrintable(QStringLiteral("unclear error text: ") + o_.what));                              \
     } while (0)

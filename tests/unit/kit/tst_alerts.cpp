@@ -32,7 +32,8 @@ private slots:
     void oneButtonAlert()
     {
         QSignalSpy shown(presenter.get(), &Kit::ScriptedAlertPresenter::AlertShown);
-        auto task = page.DisplayAlert(QStringLiteral("Error"), QStringLiteral("No sensor"), QStringLiteral("OK"));
+        auto task =
+            page.DisplayAlert(QStringLiteral("Error"), QStringLiteral("No sensor"), QStringLiteral("OK"));
         QVERIFY2(!task.isReady(), "the alert is answered after a turn of the event loop, as a dialog is");
         QCOMPARE(shown.count(), 1);
         KIT_VERIFY_COMPLETED(run(std::move(task)));
@@ -65,8 +66,9 @@ private slots:
             presenter->AnswerNext(answer);
         std::optional<bool> result;
         QCoro::waitFor([&]() -> QCoro::Task<> {
-            result = co_await page.DisplayAlert(QStringLiteral("Delete"), QStringLiteral("Delete the sensor?"),
-                                                QStringLiteral("Yes"), QStringLiteral("No"));
+            result =
+                co_await page.DisplayAlert(QStringLiteral("Delete"), QStringLiteral("Delete the sensor?"),
+                                           QStringLiteral("Yes"), QStringLiteral("No"));
         }());
         QVERIFY(result.has_value());
         QCOMPARE(*result, expected);
@@ -85,7 +87,8 @@ private slots:
         QTest::newRow("text") << true << text("Living room") << -1 << text("Living room");
         QTest::newRow("empty text is not a cancel") << true << text("") << -1 << text("");
         QTest::newRow("cancelled") << true << std::optional<QString>() << -1 << std::optional<QString>();
-        QTest::newRow("nothing scripted: cancelled") << false << text("unused") << -1 << std::optional<QString>();
+        QTest::newRow("nothing scripted: cancelled")
+            << false << text("unused") << -1 << std::optional<QString>();
         QTest::newRow("cut to max length") << true << text("0123456789abcdef") << 12 << text("0123456789ab");
         QTest::newRow("shorter than max length") << true << text("abc") << 12 << text("abc");
         QTest::newRow("max length 0") << true << text("abc") << 0 << text("");
@@ -194,7 +197,8 @@ private slots:
             *out = true;
         }(&page, &noticeClosed);
         [](Kit::Page* pg, std::optional<std::optional<QString>>* out) -> QCoro::Task<> {
-            *out = co_await pg->DisplayPromptAsync("T", "name", "OK", "Cancel", {}, 5, Kit::Keyboard::Numeric);
+            *out =
+                co_await pg->DisplayPromptAsync("T", "name", "OK", "Cancel", {}, 5, Kit::Keyboard::Numeric);
         }(&page, &prompt);
         QCOMPARE(window.Pending().size(), 3);
         const QVariantMap q = window.Pending().at(0).toMap();

@@ -1,8 +1,8 @@
 // Work posted to the UI thread, timers, the service locator and messages between pages.
 #include "KitTest.h"
 #include "kit/DependencyService.h"
-#include "kit/Elements.h"
 #include "kit/Device.h"
+#include "kit/Elements.h"
 #include "kit/MessagingCenter.h"
 #include "kit/Timing.h"
 
@@ -208,7 +208,8 @@ private slots:
         std::vector<std::unique_ptr<QThread>> threads;
         std::vector<Counter*> seen(8, nullptr);
         for (int i = 0; i < 8; ++i)
-            threads.emplace_back(QThread::create([&seen, i] { seen[i] = Kit::DependencyService::Get<Counter>(); }));
+            threads.emplace_back(
+                QThread::create([&seen, i] { seen[i] = Kit::DependencyService::Get<Counter>(); }));
         for (auto& t : threads)
             t->start();
         for (auto& t : threads)

@@ -26,7 +26,7 @@ public:
         SetTitle(name);
     }
     bool handlesBack = false;
-    std::function<void()> onBack; // runs inside OnBackButtonPressed
+    std::function<void()> onBack;   // runs inside OnBackButtonPressed
     std::function<void()> onAppear; // runs inside OnAppearing
 
 protected:
@@ -255,7 +255,8 @@ private slots:
         QVERIFY(app->ModalStack().isEmpty());
         KitTest::flushDeletes();
         QVERIFY(x.isNull());
-        QVERIFY2(modalNav.isNull() && m.isNull() && m2.isNull(), "a popped modal page goes with its whole stack");
+        QVERIFY2(modalNav.isNull() && m.isNull() && m2.isNull(),
+                 "a popped modal page goes with its whole stack");
         QVERIFY(a->IsAppeared());
     }
 
@@ -289,7 +290,8 @@ private slots:
         QVERIFY(menu->IsAppeared());
         QVERIFY(d1->IsRetired() && d2->IsRetired());
         KitTest::flushDeletes();
-        QVERIFY2(oldDetail.isNull() && d1.isNull() && d2.isNull(), "the old detail goes with its whole stack");
+        QVERIFY2(oldDetail.isNull() && d1.isNull() && d2.isNull(),
+                 "the old detail goes with its whole stack");
         QVERIFY(menu->IsAppeared());
         QVERIFY(e->IsAppeared());
     }
@@ -486,7 +488,9 @@ private slots:
         QVERIFY(busy->IsRetired());
 
         if (handlerFails)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(oddError ? "handler failed" : "handler failed.*after the gate"));
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                QRegularExpression(oddError ? "handler failed" : "handler failed.*after the gate"));
         gate.Open();
         QTRY_VERIFY(ranOn);
         QTRY_VERIFY2(busy.isNull(), "deleted once its last handler has ended");
@@ -577,10 +581,10 @@ private slots:
     {
         QTest::addColumn<Misuse>("misuse");
         QTest::addColumn<QString>("needle");
-        QTest::newRow("pop the root") << Misuse([](Scene& s) { return run(s.a->Navigation().PopAsync()); })
-                                      << "root";
-        QTest::newRow("pop with no modal page") << Misuse([](Scene& s) { return run(s.app->PopModalAsync()); })
-                                                << "modal stack is empty";
+        QTest::newRow("pop the root")
+            << Misuse([](Scene& s) { return run(s.a->Navigation().PopAsync()); }) << "root";
+        QTest::newRow("pop with no modal page")
+            << Misuse([](Scene& s) { return run(s.app->PopModalAsync()); }) << "modal stack is empty";
         QTest::newRow("second modal pop") << Misuse([](Scene& s) {
             auto* m = s.page("M");
             KitTest::run(s.a->Navigation().PushModalAsync(m));
@@ -602,8 +606,8 @@ private slots:
             KitTest::run(s.nav->PopAsync());
             return run(s.nav->PushAsync(b));
         }) << "removed";
-        QTest::newRow("push no page") << Misuse([](Scene& s) { return run(s.nav->PushAsync(nullptr)); })
-                                      << "no page";
+        QTest::newRow("push no page")
+            << Misuse([](Scene& s) { return run(s.nav->PushAsync(nullptr)); }) << "no page";
         QTest::newRow("push a navigation page onto itself") << Misuse([](Scene& s) {
             auto* lone = new Kit::NavigationPage(s.page("L"), s.app);
             return run(lone->PushAsync(lone));
@@ -611,7 +615,8 @@ private slots:
         QTest::newRow("push a flyout into its own detail")
             << Misuse([](Scene& s) { return run(s.d->Navigation().PushAsync(s.flyout)); }) << "itself";
         QTest::newRow("flyout as its own detail")
-            << Misuse([](Scene& s) { return KitTest::call([&] { s.flyout->SetDetail(s.flyout); }); }) << "itself";
+            << Misuse([](Scene& s) { return KitTest::call([&] { s.flyout->SetDetail(s.flyout); }); })
+            << "itself";
         QTest::newRow("push from a page outside a navigation page") << Misuse([](Scene& s) {
             auto* m = s.page("M");
             KitTest::run(s.app->PushModalAsync(m));
@@ -631,10 +636,11 @@ private slots:
         QTest::newRow("a shown page as detail")
             << Misuse([](Scene& s) { return KitTest::call([&] { s.flyout->SetDetail(s.a); }); }) << "already";
         QTest::newRow("a navigation page without a root")
-            << Misuse([](Scene&) { return KitTest::call([] { new Kit::NavigationPage(nullptr); }); }) << "no page";
-        QTest::newRow("a root that is in another stack") << Misuse([](Scene& s) {
-            return KitTest::call([&] { new Kit::NavigationPage(s.d); });
-        }) << "already";
+            << Misuse([](Scene&) { return KitTest::call([] { new Kit::NavigationPage(nullptr); }); })
+            << "no page";
+        QTest::newRow("a root that is in another stack")
+            << Misuse([](Scene& s) { return KitTest::call([&] { new Kit::NavigationPage(s.d); }); })
+            << "already";
     }
 
     void badRequestsFailClearly()
@@ -673,9 +679,11 @@ private slots:
     {
         Kit::ListView list(QStringLiteral("listView"));
         QList<std::pair<QVariant, int>> selected;
-        connect(&list, &Kit::ListView::ItemSelected, this,
-                [&](const QVariant& item, int index) { selected.append({item, index}); });
-        list.SetItemsSource({QStringLiteral("sensors"), QStringLiteral("add sensor"), QStringLiteral("settings")});
+        connect(&list, &Kit::ListView::ItemSelected, this, [&](const QVariant& item, int index) {
+            selected.append({item, index});
+        });
+        list.SetItemsSource(
+            {QStringLiteral("sensors"), QStringLiteral("add sensor"), QStringLiteral("settings")});
 
         list.Select(1);
         QCOMPARE(selected.size(), 1);

@@ -146,7 +146,8 @@ struct ChildResult {
     QString failure;
 };
 
-ChildResult runChild(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+ChildResult runChild(const QStringList& args,
+                     const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -170,8 +171,8 @@ ChildResult runChild(const QStringList& args, const QProcessEnvironment& env = Q
     return r;
 }
 
-#define RUN_CHILD(result, ...)                                                                         \
-    const ChildResult result = runChild(__VA_ARGS__);                                                  \
+#define RUN_CHILD(result, ...)                                                                               \
+    const ChildResult result = runChild(__VA_ARGS__);                                                        \
     QVERIFY2(result.ok, qPrintable(result.failure))
 
 } // namespace
@@ -203,18 +204,29 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::newRow("plain") << "UserName" << "alice@example.com";
-        QTest::newRow("slash in the key") << "Sensor/Living room" << "1";
-        QTest::newRow("backslash in the key") << "a\\b" << "c\\d";
-        QTest::newRow("INI syntax") << "k=e;y [x] #1" << "v=a;l#ue\"quoted\"";
-        QTest::newRow("percent") << "100%" << "%41";
+        QTest::newRow("plain") << "UserName"
+                               << "alice@example.com";
+        QTest::newRow("slash in the key") << "Sensor/Living room"
+                                          << "1";
+        QTest::newRow("backslash in the key") << "a\\b"
+                                              << "c\\d";
+        QTest::newRow("INI syntax") << "k=e;y [x] #1"
+                                    << "v=a;l#ue\"quoted\"";
+        QTest::newRow("percent") << "100%"
+                                 << "%41";
         QTest::newRow("non-Latin") << QString::fromUtf8("二酸化炭素") << QString::fromUtf8("上限 1000 ppm");
-        QTest::newRow("empty value") << "Empty" << "";
-        QTest::newRow("blanks kept") << " spaced " << "  padded  ";
-        QTest::newRow("several lines") << "Multi" << "line 1\nline 2\r\n";
-        QTest::newRow("looks like a number") << "ThresholdLow" << "0100";
-        QTest::newRow("switch text") << "Notify" << "True";
-        QTest::newRow("looks like a list") << "List" << "a, b, c";
+        QTest::newRow("empty value") << "Empty"
+                                     << "";
+        QTest::newRow("blanks kept") << " spaced "
+                                     << "  padded  ";
+        QTest::newRow("several lines") << "Multi"
+                                       << "line 1\nline 2\r\n";
+        QTest::newRow("looks like a number") << "ThresholdLow"
+                                             << "0100";
+        QTest::newRow("switch text") << "Notify"
+                                     << "True";
+        QTest::newRow("looks like a list") << "List"
+                                           << "a, b, c";
     }
 
     void propertiesSurviveARestart()
@@ -388,7 +400,8 @@ private slots:
         QVERIFY(runCredential(props.Flush()).completed);
         Kit::ProtectedProperties reread(&store);
         QVERIFY(runCredential(reread.Load()).completed);
-        QCOMPARE(reread.Value("Password"), QStringLiteral("secret")); // the failed change went with the next write
+        QCOMPARE(reread.Value("Password"),
+                 QStringLiteral("secret")); // the failed change went with the next write
         QCOMPARE(reread.Value("IdToken"), QStringLiteral("t"));
     }
 

@@ -27,7 +27,10 @@ QCoro::Task<QString> provisioningError(CertRecord record)
     co_return "none";
 }
 
-QByteArray hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 // Payload and data of a data-command frame, checked against its own length fields.
 struct Parsed {
@@ -60,13 +63,15 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         QUELM q;
         QTest::newRow("discovery request") << QUELM::GetMacAddressCmd() << hex("AA 00 01 1E 44");
-        QTest::newRow("scan request, hand-built") << QUELM::GetSendDataFromPayload(q.CreatePayload(0xC0)) << hex("AA 00 01 C0 0F");
+        QTest::newRow("scan request, hand-built")
+            << QUELM::GetSendDataFromPayload(q.CreatePayload(0xC0)) << hex("AA 00 01 C0 0F");
         QTest::newRow("start measurement 5") << QUELM::StartMeasurement(5) << hex("AA 00 04 46 01 05 23 1C");
-        QTest::newRow("clear router settings") << QUELM::SetSsidCmd("", "", 2) << hex("AA 00 05 C1 02 00 01 2C F5");
-        QTest::newRow("clear router settings, missing texts") << QUELM::SetSsidCmd(QString(), QString(), 2)
-                                                              << hex("AA 00 05 C1 02 00 01 2C F5");
-        QTest::newRow("start measurement, low byte of interval") << QUELM::StartMeasurement(0x105)
-                                                                  << QUELM::StartMeasurement(5);
+        QTest::newRow("clear router settings")
+            << QUELM::SetSsidCmd("", "", 2) << hex("AA 00 05 C1 02 00 01 2C F5");
+        QTest::newRow("clear router settings, missing texts")
+            << QUELM::SetSsidCmd(QString(), QString(), 2) << hex("AA 00 05 C1 02 00 01 2C F5");
+        QTest::newRow("start measurement, low byte of interval")
+            << QUELM::StartMeasurement(0x105) << QUELM::StartMeasurement(5);
     }
     void workedExamples()
     {
@@ -105,25 +110,29 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<int>("argument");
         QTest::addColumn<QByteArray>("data");
-        QTest::newRow("time servers") << QUELM::TimeUrlSetCmd("a.example,b.example,c.example", 10) << 0x1A << 10
-                                      << QByteArray("a.example,b.example,c.example");
-        QTest::newRow("time servers, low byte") << QUELM::TimeUrlSetCmd("t", 0x20A) << 0x1A << 0x0A << QByteArray("t");
+        QTest::newRow("time servers") << QUELM::TimeUrlSetCmd("a.example,b.example,c.example", 10) << 0x1A
+                                      << 10 << QByteArray("a.example,b.example,c.example");
+        QTest::newRow("time servers, low byte")
+            << QUELM::TimeUrlSetCmd("t", 0x20A) << 0x1A << 0x0A << QByteArray("t");
         QTest::newRow("broker endpoint") << QUELM::IotCmd("broker.example", "001a2b3c4d5e", 1) << 0x31 << 1
                                          << QByteArray("broker.example,001a2b3c4d5e");
-        QTest::newRow("broker endpoint, missing mac") << QUELM::IotCmd("h", QString(), 1) << 0x31 << 1 << QByteArray("h,");
+        QTest::newRow("broker endpoint, missing mac")
+            << QUELM::IotCmd("h", QString(), 1) << 0x31 << 1 << QByteArray("h,");
         QTest::newRow("subscribe") << QUELM::SubTopicCmd("S1", 1) << 0x32 << 1 << QByteArray("S1");
         QTest::newRow("subscribe, empty") << QUELM::SubTopicCmd("", 0) << 0x32 << 0 << QByteArray();
         QTest::newRow("publish S1") << QUELM::PubTopicCmd("S1", 1) << 0x33 << 1
                                     << QByteArray(R"(tovrin2w/S1/%%,{"ZEFRAID":"S1","response":"*"})");
-        QTest::newRow("router, no name selected") << QUELM::SetSsidCmd(QString(), "secret", 1) << 0xC1 << 1
-                                                  << QByteArray(",secret");
-        QTest::newRow("router, non-ASCII") << QUELM::SetSsidCmd(QStringLiteral("Caf\u00e9-\u5bb6"), QStringLiteral("p\u00e4"), 1)
-                                           << 0xC1 << 1 << QByteArray("Caf?-?,p?");
-        QTest::newRow("one ? per character beyond the BMP") << QUELM::SubTopicCmd(QStringLiteral("a\U0001F600b"), 1)
-                                                            << 0x32 << 1 << QByteArray("a?b");
-        QTest::newRow("certificate, decoded") << QUELM::CreateSetCertCmd("AAEC/w==", 2) << 0x30 << 2 << hex("00 01 02 FF");
-        QTest::newRow("certificate, wrapped text") << QUELM::CreateSetCertCmd("AAEC\r\n/w==\n", 3) << 0x30 << 3
-                                                   << hex("00 01 02 FF");
+        QTest::newRow("router, no name selected")
+            << QUELM::SetSsidCmd(QString(), "secret", 1) << 0xC1 << 1 << QByteArray(",secret");
+        QTest::newRow("router, non-ASCII")
+            << QUELM::SetSsidCmd(QStringLiteral("Caf\u00e9-\u5bb6"), QStringLiteral("p\u00e4"), 1) << 0xC1
+            << 1 << QByteArray("Caf?-?,p?");
+        QTest::newRow("one ? per character beyond the BMP")
+            << QUELM::SubTopicCmd(QStringLiteral("a\U0001F600b"), 1) << 0x32 << 1 << QByteArray("a?b");
+        QTest::newRow("certificate, decoded")
+            << QUELM::CreateSetCertCmd("AAEC/w==", 2) << 0x30 << 2 << hex("00 01 02 FF");
+        QTest::newRow("certificate, wrapped text")
+            << QUELM::CreateSetCertCmd("AAEC\r\n/w==\n", 3) << 0x30 << 3 << hex("00 01 02 FF");
     }
     void dataCommands()
     {
@@ -135,7 +144,8 @@ private slots:
         QCOMPARE(p.code, code);
         QCOMPARE(p.argument, argument);
         QCOMPARE(p.data, data);
-        QCOMPARE(static_cast<quint8>(frame.back()), Velmora::CS::Uty::GetCrc8(frame.mid(3, frame.size() - 4)));
+        QCOMPARE(static_cast<quint8>(frame.back()),
+                 Velmora::CS::Uty::GetCrc8(frame.mid(3, frame.size() - 4)));
     }
 
     void publishTopicLength_data()
@@ -192,7 +202,9 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("missing");
-        QTest::newRow("PEM armour") << QString("-----BEGIN CERTIFICATE-----\nAAEC/w==\n-----END CERTIFICATE-----") << false;
+        QTest::newRow("PEM armour") << QString(
+                                           "-----BEGIN CERTIFICATE-----\nAAEC/w==\n-----END CERTIFICATE-----")
+                                    << false;
         QTest::newRow("not a multiple of four") << QString("AAEC/w") << false;
         QTest::newRow("fill in the middle") << QString("AA==AAEC") << false;
         QTest::newRow("url alphabet") << QString("AAEC_w==") << false;
@@ -236,10 +248,13 @@ private slots:
     {
         QTest::addColumn<QByteArray>("datagram");
         QTest::addColumn<QString>("mac");
-        QTest::newRow("reply") << QUELM::SetPayloadToCommand(hex("1E 00 00 1A 2B 3C 4D 5E 01")) << QString("001a2b3c4d5e");
-        QTest::newRow("shortest reply") << QUELM::SetPayloadToCommand(hex("1E 07 AB CD EF 01 02 03")) << QString("abcdef010203");
+        QTest::newRow("reply") << QUELM::SetPayloadToCommand(hex("1E 00 00 1A 2B 3C 4D 5E 01"))
+                               << QString("001a2b3c4d5e");
+        QTest::newRow("shortest reply")
+            << QUELM::SetPayloadToCommand(hex("1E 07 AB CD EF 01 02 03")) << QString("abcdef010203");
         QTest::newRow("too short") << QUELM::SetPayloadToCommand(hex("1E 00 00 1A 2B 3C")) << QString();
-        QTest::newRow("other code") << QUELM::SetPayloadToCommand(hex("1F 00 00 1A 2B 3C 4D 5E 01")) << QString();
+        QTest::newRow("other code") << QUELM::SetPayloadToCommand(hex("1F 00 00 1A 2B 3C 4D 5E 01"))
+                                    << QString();
         QTest::newRow("our own request") << QUELM::GetMacAddressCmd() << QString();
         QByteArray wrongHeader = QUELM::SetPayloadToCommand(hex("1E 00 00 1A 2B 3C 4D 5E 01"));
         wrongHeader[0] = 0x55;
@@ -260,7 +275,8 @@ private slots:
     {
         using IF = QUELM::InterfaceInfo;
         auto ip = [](const char* a, const char* m) { return qMakePair(QHostAddress(a), QHostAddress(m)); };
-        const QString header = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+        const QString header =
+            "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
         QTest::addColumn<QList<IF>>("interfaces");
         QTest::addColumn<QString>("routes");
         QTest::addColumn<QStringList>("expected");
@@ -288,8 +304,8 @@ private slots:
                         "eth0\t00000000\t0101A8C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n"
                         "wlan0\t00000000\t010010AC\t0003\t0\t0\t0\t00000000\t0\t0\t0\n"
             << QStringList{"172.16.15.255", "192.168.1.255", "192.168.1.255"};
-        QTest::newRow("unreadable route table") << QList<IF>{{"eth0", {ip("192.168.1.23", "255.255.255.0")}}}
-                                                << QString() << QStringList{};
+        QTest::newRow("unreadable route table")
+            << QList<IF>{{"eth0", {ip("192.168.1.23", "255.255.255.0")}}} << QString() << QStringList{};
     }
     void broadcastNetworks()
     {
@@ -319,32 +335,43 @@ private slots:
         QTest::addColumn<QString>("version");
         auto frame = [](int code, int status, const QByteArray& text) {
             QByteArray p;
-            p.append(char(code)).append(char(status)).append(char(text.size() >> 8)).append(char(text.size() & 0xFF)).append(text);
+            p.append(char(code))
+                .append(char(status))
+                .append(char(text.size() >> 8))
+                .append(char(text.size() & 0xFF))
+                .append(text);
             return QUELM::SetPayloadToCommand(p) + '\n';
         };
         const QByteArray scan = "1,Home,-40\r\n2,,-70\r\n3,Office,-55\r\n";
-        QTest::newRow("scan example") << frame(0xC0, 0, scan) << true << QVariant(QStringList{"Home", "Office"}) << "";
+        QTest::newRow("scan example")
+            << frame(0xC0, 0, scan) << true << QVariant(QStringList{"Home", "Office"}) << "";
         QTest::newRow("scan, mixed line breaks") << frame(0xC0, 0, "1,A,-1\n2,B,-2\r3,C\r\n,\nstray") << true
                                                  << QVariant(QStringList{"A", "B", "C"}) << "";
-        QTest::newRow("scan, non-ASCII byte") << frame(0xC0, 0, "1,Caf\xE9,-40\r\n") << true
-                                              << QVariant(QStringList{"Caf?"}) << "";
+        QTest::newRow("scan, non-ASCII byte")
+            << frame(0xC0, 0, "1,Caf\xE9,-40\r\n") << true << QVariant(QStringList{"Caf?"}) << "";
         QTest::newRow("scan, empty text") << frame(0xC0, 0, "") << true << QVariant(QStringList{}) << "";
         QTest::newRow("scan, status 1") << frame(0xC0, 1, scan) << true << QVariant() << "";
         // A failed scan is not read past its status.
-        QTest::newRow("scan, status 1 without a length") << hex("AA 00 02 C0 01 0A") << true << QVariant() << "";
-        QTest::newRow("scan, status 1, length beyond the data") << hex("AA 00 04 C0 01 00 09 0A") << true << QVariant() << "";
-        QTest::newRow("scan, status 0 without a length") << hex("AA 00 02 C0 00 0A") << false << QVariant() << "";
-        QTest::newRow("scan, without the trailing LF") << frame(0xC0, 0, "1,X,-1").chopped(1) << true
-                                                       << QVariant(QStringList{"X"}) << "";
+        QTest::newRow("scan, status 1 without a length")
+            << hex("AA 00 02 C0 01 0A") << true << QVariant() << "";
+        QTest::newRow("scan, status 1, length beyond the data")
+            << hex("AA 00 04 C0 01 00 09 0A") << true << QVariant() << "";
+        QTest::newRow("scan, status 0 without a length")
+            << hex("AA 00 02 C0 00 0A") << false << QVariant() << "";
+        QTest::newRow("scan, without the trailing LF")
+            << frame(0xC0, 0, "1,X,-1").chopped(1) << true << QVariant(QStringList{"X"}) << "";
         QTest::newRow("version") << frame(0xC4, 0, "2.3.1") << true << QVariant() << "2.3.1";
         QTest::newRow("version, status ignored") << frame(0xC4, 9, "7") << true << QVariant() << "7";
         QTest::newRow("acknowledgement") << frame(0x30, 0, "") << true << QVariant() << "";
         QTest::newRow("4 bytes") << hex("AA 00 00 00") << false << QVariant() << "";
         QTest::newRow("5 bytes, other code") << hex("AA 00 01 31 0A") << true << QVariant() << "";
         QTest::newRow("5 bytes, scan code") << hex("AA 00 01 C0 0A") << false << QVariant() << "";
-        QTest::newRow("scan, length beyond the data") << frame(0xC0, 0, "1,Home,-40").left(12) << false << QVariant() << "";
-        QTest::newRow("version, length beyond the data") << hex("AA 00 05 C4 00 00 09 31 0A") << false << QVariant() << "";
-        QTest::newRow("longer than the largest frame") << QByteArray(QUELM::MAX_REPLY_BYTES + 1, '\0') << false << QVariant() << "";
+        QTest::newRow("scan, length beyond the data")
+            << frame(0xC0, 0, "1,Home,-40").left(12) << false << QVariant() << "";
+        QTest::newRow("version, length beyond the data")
+            << hex("AA 00 05 C4 00 00 09 31 0A") << false << QVariant() << "";
+        QTest::newRow("longer than the largest frame")
+            << QByteArray(QUELM::MAX_REPLY_BYTES + 1, '\0') << false << QVariant() << "";
     }
     void reply()
     {

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <ctime>
 
-#define VELMORA_TEST_MAIN_IN_ZONE(TestClass, zone)                                                                  \
-    int main(int argc, char **argv)                                                                                 \
-    {                                                                                                               \
-        setenv("TZ", zone, 1);                                                                                      \
-        tzset();                                                                                                    \
-        QCoreApplication app(argc, argv);                                                                           \
-        TestClass test;                                                                                             \
-        return QTest::qExec(&test, argc, argv);                                                                     \
+#define VELMORA_TEST_MAIN_IN_ZONE(TestClass, zone)                                                           \
+    int main(int argc, char** argv)                                                                          \
+    {                                                                                                        \
+        setenv("TZ", zone, 1);                                                                               \
+        tzset();                                                                                             \
+        QCoreApplication app(argc, argv);                                                                    \
+        TestClass test;                                                                                      \
+        return QTest::qExec(&test, argc, argv);                                                              \
     }

@@ -2,11 +2,11 @@
 #include "records/DataClass.h"
 #include "records/JsonAsync.h"
 
-#include <QCoroTask>
+#include "ZoneMain.h"
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QSignalSpy>
 #include <QTest>
-#include "ZoneMain.h"
 #include <QTimeZone>
 #include <functional>
 
@@ -18,13 +18,13 @@ namespace {
 
 // Reads the text as the named record and writes the result back: the canonical form shows every
 // member with its value, none as null. "none" when the text was null.
-QString ReadBack(const QString &record, const QString &text)
+QString ReadBack(const QString& record, const QString& text)
 {
-    static const QHash<QString, std::function<QString(const QString &)>> readers = {
-#define VELMORA_READER(R)                                                                                           \
-    {QStringLiteral(#R), [](const QString &t) {                                                                     \
-         const auto value = Json::Read<R>(t);                                                                       \
-         return value ? Json::Write(*value) : QStringLiteral("none");                                               \
+    static const QHash<QString, std::function<QString(const QString&)>> readers = {
+#define VELMORA_READER(R)                                                                                    \
+    {QStringLiteral(#R), [](const QString& t) {                                                              \
+         const auto value = Json::Read<R>(t);                                                                \
+         return value ? Json::Write(*value) : QStringLiteral("none");                                        \
      }},
         VELMORA_DATACLASS_RECORDS(VELMORA_READER)
 #undef VELMORA_READER
@@ -35,39 +35,40 @@ QString ReadBack(const QString &record, const QString &text)
     return it.value()(text);
 }
 
-QString Nested(const QString &open, const QString &close, int depth)
+QString Nested(const QString& open, const QString& close, int depth)
 {
     return open.repeated(depth) + close.repeated(depth);
 }
 
 const QString kCommonDefaults = QStringLiteral(R"({"errorCode":0,"message":null,"sensorId":null})");
 
-QString SettingsJson(const QString &name, const QString &id, int interval, qint64 registered)
+QString SettingsJson(const QString& name, const QString& id, int interval, qint64 registered)
 {
-    return QStringLiteral(R"({"name":%1,"sensorId":"%2","snsEndpointArn":null,"certificateId":null,"interval":%3,)"
-                          R"("times":0,"state":0,"registered":%4,"notify_temp":0,"notify_temp_time":0,)"
-                          R"("notify_temp_on":false,"notify_co2":0,"notify_co2_time":0,"notify_co2_on":false,)"
-                          R"("firmwareVersion":null,"firmwareVersionTime":0,"doesNeedfirmwareUpdate":false,"isFirmUp":false})")
+    return QStringLiteral(
+               R"({"name":%1,"sensorId":"%2","snsEndpointArn":null,"certificateId":null,"interval":%3,)"
+               R"("times":0,"state":0,"registered":%4,"notify_temp":0,"notify_temp_time":0,)"
+               R"("notify_temp_on":false,"notify_co2":0,"notify_co2_time":0,"notify_co2_on":false,)"
+               R"("firmwareVersion":null,"firmwareVersionTime":0,"doesNeedfirmwareUpdate":false,"isFirmUp":false})")
         .arg(name, id)
         .arg(interval)
         .arg(registered);
 }
 
 // QVERIFY and QCOMPARE for coroutines (they end the coroutine instead of returning).
-#define CO_VERIFY(statement)                                                                                        \
-    do {                                                                                                            \
-        if (!QTest::qVerify(static_cast<bool>(statement), #statement, "", __FILE__, __LINE__))                      \
-            co_return;                                                                                              \
+#define CO_VERIFY(statement)                                                                                 \
+    do {                                                                                                     \
+        if (!QTest::qVerify(static_cast<bool>(statement), #statement, "", __FILE__, __LINE__))               \
+            co_return;                                                                                       \
     } while (false)
-#define CO_VERIFY2(statement, description)                                                                          \
-    do {                                                                                                            \
-        if (!QTest::qVerify(static_cast<bool>(statement), #statement, description, __FILE__, __LINE__))            \
-            co_return;                                                                                              \
+#define CO_VERIFY2(statement, description)                                                                   \
+    do {                                                                                                     \
+        if (!QTest::qVerify(static_cast<bool>(statement), #statement, description, __FILE__, __LINE__))      \
+            co_return;                                                                                       \
     } while (false)
-#define CO_COMPARE(actual, expected)                                                                                \
-    do {                                                                                                            \
-        if (!QTest::qCompare(actual, expected, #actual, #expected, __FILE__, __LINE__))                             \
-            co_return;                                                                                              \
+#define CO_COMPARE(actual, expected)                                                                         \
+    do {                                                                                                     \
+        if (!QTest::qCompare(actual, expected, #actual, #expected, __FILE__, __LINE__))                      \
+            co_return;                                                                                       \
     } while (false)
 
 // Runs a coroutine to its end; the coroutine catches its own errors.
@@ -80,17 +81,20 @@ void Run(QCoro::Task<> task)
 class Probe : public QObject {
     Q_OBJECT
 public:
-    int value() const { return m_value; }
+    int value() const { return value_; }
     void setValue(int v)
     {
-        m_value = v;
+        value_ = v;
         setterThread = QThread::currentThread();
     }
-    QThread *setterThread = nullptr;
-    static constexpr auto Members() { return std::tuple{Json::Property("value", &Probe::value, &Probe::setValue)}; }
+    QThread* setterThread = nullptr;
+    static constexpr auto Members()
+    {
+        return std::tuple{Json::Property("value", &Probe::value, &Probe::setValue)};
+    }
 
 private:
-    int m_value = 0;
+    int value_ = 0;
 };
 
 struct ProbeReply {
@@ -127,32 +131,42 @@ void JsonTest::readAccepts_data()
     QTest::addColumn<QString>("json");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("{} gives defaults") << "CommonResponse" << "{}" << kCommonDefaults;
-    QTest::newRow("null gives none") << "CommonResponse" << " null " << "none";
-    QTest::newRow("empty text is not none")
-        << "CommonResponse" << R"({"errorCode":20000,"message":"","sensorId":null})"
-        << R"({"errorCode":20000,"message":"","sensorId":null})";
+    QTest::newRow("{} gives defaults") << "CommonResponse"
+                                       << "{}" << kCommonDefaults;
+    QTest::newRow("null gives none") << "CommonResponse"
+                                     << " null "
+                                     << "none";
+    QTest::newRow("empty text is not none") << "CommonResponse"
+                                            << R"({"errorCode":20000,"message":"","sensorId":null})"
+                                            << R"({"errorCode":20000,"message":"","sensorId":null})";
     QTest::newRow("names differing in case are skipped")
-        << "CommonResponse" << R"({"ErrorCode":20000,"errorcode":1,"Message":"x","SENSORID":"s"})" << kCommonDefaults;
+        << "CommonResponse"
+        << R"({"ErrorCode":20000,"errorcode":1,"Message":"x","SENSORID":"s"})" << kCommonDefaults;
     QTest::newRow("unknown members of every kind are skipped")
         << "CommonResponse"
         << R"({"extra":{"a":[1,-2.5e-3,{"b":null}],"c":"\u0041"},"IsSuccess":false,"errorCode":40800,"z":true})"
         << R"({"errorCode":40800,"message":null,"sensorId":null})";
-    QTest::newRow("members in any order")
-        << "CommonResponse" << R"({"sensorId":"s1","message":"ok","errorCode":20000})"
-        << R"({"errorCode":20000,"message":"ok","sensorId":"s1"})";
-    QTest::newRow("the last of two equal names wins")
-        << "CommonResponse" << R"({"errorCode":1,"errorCode":2})" << R"({"errorCode":2,"message":null,"sensorId":null})";
+    QTest::newRow("members in any order") << "CommonResponse"
+                                          << R"({"sensorId":"s1","message":"ok","errorCode":20000})"
+                                          << R"({"errorCode":20000,"message":"ok","sensorId":"s1"})";
+    QTest::newRow("the last of two equal names wins") << "CommonResponse"
+                                                      << R"({"errorCode":1,"errorCode":2})"
+                                                      << R"({"errorCode":2,"message":null,"sensorId":null})";
     QTest::newRow("an escaped member name matches")
-        << "CommonResponse" << R"({"error\u0043ode":20000})" << R"({"errorCode":20000,"message":null,"sensorId":null})";
+        << "CommonResponse"
+        << R"({"error\u0043ode":20000})"
+        << R"({"errorCode":20000,"message":null,"sensorId":null})";
     QTest::newRow("white space between every token")
-        << "CommonResponse" << " \r\n\t{ \"errorCode\" :\n 5 ,\t\"message\" : \"m\" } \n"
+        << "CommonResponse"
+        << " \r\n\t{ \"errorCode\" :\n 5 ,\t\"message\" : \"m\" } \n"
         << R"({"errorCode":5,"message":"m","sensorId":null})";
     QTest::newRow("32-bit limits and minus zero")
-        << "GetLatestFwVersionResponse" << R"({"errorCode":-0,"versionTime":2147483647,"required":-2147483648})"
+        << "GetLatestFwVersionResponse"
+        << R"({"errorCode":-0,"versionTime":2147483647,"required":-2147483648})"
         << R"({"errorCode":0,"message":null,"version":null,"versionTime":2147483647,"required":-2147483648})";
     QTest::newRow("string escapes")
-        << "CommonResponse" << R"({"message":"q\"b\\s\/\b\f\n\r\t\u00e9\uD83D\uDE00"})"
+        << "CommonResponse"
+        << R"({"message":"q\"b\\s\/\b\f\n\r\t\u00e9\uD83D\uDE00"})"
         << R"({"errorCode":0,"message":"q\u0022b\\s/\b\f\n\r\t\u00E9\uD83D\uDE00","sensorId":null})";
     QTest::newRow("sensors keyed by id")
         << "GetSensorsResponse"
@@ -162,9 +176,12 @@ void JsonTest::readAccepts_data()
                .arg(SettingsJson("null", "A1", 0, std::numeric_limits<qint64>::max()),
                     SettingsJson("\"kitchen\"", "B0", 5, 1714550400123));
     QTest::newRow("sensors empty object gives empty dictionary")
-        << "GetSensorsResponse" << R"({"sensors":{}})" << R"({"errorCode":0,"message":null,"sensors":{}})";
-    QTest::newRow("sensors null gives none")
-        << "GetSensorsResponse" << R"({"sensors":null})" << R"({"errorCode":0,"message":null,"sensors":null})";
+        << "GetSensorsResponse"
+        << R"({"sensors":{}})"
+        << R"({"errorCode":0,"message":null,"sensors":{}})";
+    QTest::newRow("sensors null gives none") << "GetSensorsResponse"
+                                             << R"({"sensors":null})"
+                                             << R"({"errorCode":0,"message":null,"sensors":null})";
     QTest::newRow("mailing lists nest")
         << "GetMailAddressResponse"
         << R"({"errorCode":20000,"listSensor":[{"sensorId":"A1","mailingList":[{"mailAddress":"a@example.com","approval":"approved","admin":true},{"mailAddress":"b@example.com"}]},{"sensorId":"B0","mailingList":[]}]})"
@@ -174,14 +191,15 @@ void JsonTest::readAccepts_data()
         << R"({"errorCode":20000,"bucket":"day-files","urlList":[{"CsvDay":"A1/2024-05-01.csv","datetime":"2024-05-01"}]})"
         << R"({"errorCode":20000,"message":null,"sensorId":null,"bucket":"day-files","urlList":[{"CsvDay":"A1/2024-05-01.csv","datetime":"2024-05-01"}]})";
     QTest::newRow("app version required is a text")
-        << "GetLatestAppVersionResponse" << R"({"os":"linux","version":"1.2.0","required":"1"})"
+        << "GetLatestAppVersionResponse"
+        << R"({"os":"linux","version":"1.2.0","required":"1"})"
         << R"({"errorCode":0,"message":null,"os":"linux","version":"1.2.0","required":"1"})";
     QTest::newRow("firmware version comes first")
-        << "GetFwVersionResponse" << R"({"errorCode":20000,"versionTime":1714550400,"version":"2.0.3"})"
+        << "GetFwVersionResponse"
+        << R"({"errorCode":20000,"versionTime":1714550400,"version":"2.0.3"})"
         << R"({"version":"2.0.3","errorCode":20000,"message":null,"versionTime":1714550400})";
-    QTest::newRow("raw Japanese text")
-        << "CommonResponse" << QStringLiteral("{\"message\":\"会議室\"}")
-        << R"({"errorCode":0,"message":"\u4F1A\u8B70\u5BA4","sensorId":null})";
+    QTest::newRow("raw Japanese text") << "CommonResponse" << QStringLiteral("{\"message\":\"会議室\"}")
+                                       << R"({"errorCode":0,"message":"\u4F1A\u8B70\u5BA4","sensorId":null})";
     QTest::newRow("64 levels of nesting")
         << "CommonResponse" << QStringLiteral(R"({"deep":%1,"errorCode":1})").arg(Nested("[", "]", 63))
         << R"({"errorCode":1,"message":null,"sensorId":null})";
@@ -201,80 +219,159 @@ void JsonTest::readRejects_data()
     QTest::addColumn<QString>("json");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("errorCode as text") << "CommonResponse" << R"({"errorCode":"20000"})"
+    QTest::newRow("errorCode as text") << "CommonResponse"
+                                       << R"({"errorCode":"20000"})"
                                        << "expected an integer number, found a string at $.errorCode";
-    QTest::newRow("fraction for an int") << "CommonResponse" << R"({"errorCode":20000.0})" << "not an integer";
-    QTest::newRow("exponent for an int") << "CommonResponse" << R"({"errorCode":2e4})" << "not an integer";
-    QTest::newRow("int above range") << "CommonResponse" << R"({"errorCode":2147483648})" << "out of range";
-    QTest::newRow("int below range") << "CommonResponse" << R"({"errorCode":-2147483649})" << "out of range";
-    QTest::newRow("int64 above range")
-        << "GetSensorsResponse" << R"({"sensors":{"A1":{"registered":9223372036854775808}}})"
-        << "out of range at $.sensors.A1.registered";
-    QTest::newRow("null for an int") << "CommonResponse" << R"({"errorCode":null})" << "found null";
-    QTest::newRow("null for a bool") << "GetSensorsResponse" << R"({"sensors":{"A1":{"notify_co2_on":null}}})"
+    QTest::newRow("fraction for an int") << "CommonResponse"
+                                         << R"({"errorCode":20000.0})"
+                                         << "not an integer";
+    QTest::newRow("exponent for an int") << "CommonResponse"
+                                         << R"({"errorCode":2e4})"
+                                         << "not an integer";
+    QTest::newRow("int above range") << "CommonResponse"
+                                     << R"({"errorCode":2147483648})"
+                                     << "out of range";
+    QTest::newRow("int below range") << "CommonResponse"
+                                     << R"({"errorCode":-2147483649})"
+                                     << "out of range";
+    QTest::newRow("int64 above range") << "GetSensorsResponse"
+                                       << R"({"sensors":{"A1":{"registered":9223372036854775808}}})"
+                                       << "out of range at $.sensors.A1.registered";
+    QTest::newRow("null for an int") << "CommonResponse"
+                                     << R"({"errorCode":null})"
+                                     << "found null";
+    QTest::newRow("null for a bool") << "GetSensorsResponse"
+                                     << R"({"sensors":{"A1":{"notify_co2_on":null}}})"
                                      << "expected true or false, found null at $.sensors.A1.notify_co2_on";
     QTest::newRow("text for a bool") << "GetMailAddressResponse"
                                      << R"({"listSensor":[{"mailingList":[{"admin":"true"}]}]})"
                                      << "at $.listSensor[0].mailingList[0].admin";
     QTest::newRow("number for a bool") << "GetMailAddressResponse"
-                                       << R"({"listSensor":[{"mailingList":[{"admin":1}]}]})" << "found a number";
-    QTest::newRow("number for a text") << "CommonResponse" << R"({"message":5})" << "expected a string, found a number";
-    QTest::newRow("sensors as array") << "GetSensorsResponse" << R"({"sensors":[{"sensorId":"A1"}]})"
+                                       << R"({"listSensor":[{"mailingList":[{"admin":1}]}]})"
+                                       << "found a number";
+    QTest::newRow("number for a text") << "CommonResponse"
+                                       << R"({"message":5})"
+                                       << "expected a string, found a number";
+    QTest::newRow("sensors as array") << "GetSensorsResponse"
+                                      << R"({"sensors":[{"sensorId":"A1"}]})"
                                       << "expected an object, found an array at $.sensors";
-    QTest::newRow("sensor entry null") << "GetSensorsResponse" << R"({"sensors":{"A1":null}})"
+    QTest::newRow("sensor entry null") << "GetSensorsResponse"
+                                       << R"({"sensors":{"A1":null}})"
                                        << "null is not allowed here at $.sensors.A1";
-    QTest::newRow("list as object") << "GetMailAddressResponse" << R"({"listSensor":{}})"
+    QTest::newRow("list as object") << "GetMailAddressResponse"
+                                    << R"({"listSensor":{}})"
                                     << "expected an array, found an object";
-    QTest::newRow("list element null") << "GetCsvDataDayResponse" << R"({"urlList":[null]})"
+    QTest::newRow("list element null") << "GetCsvDataDayResponse"
+                                       << R"({"urlList":[null]})"
                                        << "null is not allowed here at $.urlList[0]";
-    QTest::newRow("block comment") << "CommonResponse" << R"({/*c*/"errorCode":1})" << "expected a member name";
-    QTest::newRow("line comment") << "CommonResponse" << "{\"errorCode\":1 // c\n}" << "expected ',' or '}'";
-    QTest::newRow("trailing comma in object") << "CommonResponse" << R"({"errorCode":1,})" << "trailing comma";
-    QTest::newRow("trailing comma in array") << "CommonResponse" << R"({"x":[1,2,]})" << "trailing comma at $.x";
-    QTest::newRow("empty text") << "CommonResponse" << "" << "the JSON text is empty";
-    QTest::newRow("blank text") << "CommonResponse" << " \n " << "the JSON text is empty";
+    QTest::newRow("block comment") << "CommonResponse"
+                                   << R"({/*c*/"errorCode":1})"
+                                   << "expected a member name";
+    QTest::newRow("line comment") << "CommonResponse"
+                                  << "{\"errorCode\":1 // c\n}"
+                                  << "expected ',' or '}'";
+    QTest::newRow("trailing comma in object") << "CommonResponse"
+                                              << R"({"errorCode":1,})"
+                                              << "trailing comma";
+    QTest::newRow("trailing comma in array") << "CommonResponse"
+                                             << R"({"x":[1,2,]})"
+                                             << "trailing comma at $.x";
+    QTest::newRow("empty text") << "CommonResponse"
+                                << ""
+                                << "the JSON text is empty";
+    QTest::newRow("blank text") << "CommonResponse"
+                                << " \n "
+                                << "the JSON text is empty";
     QTest::newRow("HTML page") << "CommonResponse"
                                << "<html><head><title>502 Bad Gateway</title></head><body></body></html>"
                                << "markup, not JSON";
-    QTest::newRow("leading zero") << "CommonResponse" << R"({"errorCode":020000})" << "leading zero";
-    QTest::newRow("plus sign") << "CommonResponse" << R"({"errorCode":+1})" << "unexpected character '+'";
-    QTest::newRow("bare fraction") << "CommonResponse" << R"({"x":.5})" << "unexpected character '.'";
-    QTest::newRow("dot without digits") << "CommonResponse" << R"({"x":1.})" << "invalid number";
-    QTest::newRow("NaN") << "CommonResponse" << R"({"x":NaN})" << "unexpected character 'N'";
-    QTest::newRow("single quotes") << "CommonResponse" << "{'errorCode':1}" << "expected a member name";
-    QTest::newRow("unquoted name") << "CommonResponse" << "{errorCode:1}" << "expected a member name";
-    QTest::newRow("text after the value") << "CommonResponse" << "{} x" << "unexpected text after the JSON value";
-    QTest::newRow("two values") << "CommonResponse" << "{}{}" << "unexpected text after the JSON value";
-    QTest::newRow("cut short") << "CommonResponse" << R"({"errorCode":)" << "unexpected end of the JSON text";
-    QTest::newRow("unterminated string") << "CommonResponse" << R"({"message":"abc)" << "unterminated string";
-    QTest::newRow("raw control character") << "CommonResponse" << "{\"message\":\"a\nb\"}" << "control character";
-    QTest::newRow("invalid escape") << "CommonResponse" << R"({"message":"\x41"})" << "invalid escape";
-    QTest::newRow("short unicode escape") << "CommonResponse" << R"({"message":"\u12"})" << "invalid \\u escape";
-    QTest::newRow("lone surrogate escape") << "CommonResponse" << R"({"message":"\uD800x"})" << "invalid UTF-16";
-    QTest::newRow("lone low surrogate escape") << "CommonResponse" << R"({"message":"\uDC00"})" << "invalid UTF-16";
-    QTest::newRow("invalid literal") << "CommonResponse" << R"({"x":nul})" << "invalid literal";
-    QTest::newRow("capitalised literal") << "CommonResponse" << R"({"x":True})" << "unexpected character 'T'";
-    QTest::newRow("array for a record") << "CommonResponse" << "[]" << "expected an object, found an array at $";
-    QTest::newRow("text for a record") << "CommonResponse" << R"("{}")" << "expected an object, found a string";
-    QTest::newRow("byte order mark") << "CommonResponse" << QStringLiteral("\uFEFF{}") << "unexpected character";
+    QTest::newRow("leading zero") << "CommonResponse"
+                                  << R"({"errorCode":020000})"
+                                  << "leading zero";
+    QTest::newRow("plus sign") << "CommonResponse"
+                               << R"({"errorCode":+1})"
+                               << "unexpected character '+'";
+    QTest::newRow("bare fraction") << "CommonResponse"
+                                   << R"({"x":.5})"
+                                   << "unexpected character '.'";
+    QTest::newRow("dot without digits") << "CommonResponse"
+                                        << R"({"x":1.})"
+                                        << "invalid number";
+    QTest::newRow("NaN") << "CommonResponse"
+                         << R"({"x":NaN})"
+                         << "unexpected character 'N'";
+    QTest::newRow("single quotes") << "CommonResponse"
+                                   << "{'errorCode':1}"
+                                   << "expected a member name";
+    QTest::newRow("unquoted name") << "CommonResponse"
+                                   << "{errorCode:1}"
+                                   << "expected a member name";
+    QTest::newRow("text after the value") << "CommonResponse"
+                                          << "{} x"
+                                          << "unexpected text after the JSON value";
+    QTest::newRow("two values") << "CommonResponse"
+                                << "{}{}"
+                                << "unexpected text after the JSON value";
+    QTest::newRow("cut short") << "CommonResponse"
+                               << R"({"errorCode":)"
+                               << "unexpected end of the JSON text";
+    QTest::newRow("unterminated string") << "CommonResponse"
+                                         << R"({"message":"abc)"
+                                         << "unterminated string";
+    QTest::newRow("raw control character") << "CommonResponse"
+                                           << "{\"message\":\"a\nb\"}"
+                                           << "control character";
+    QTest::newRow("invalid escape") << "CommonResponse"
+                                    << R"({"message":"\x41"})"
+                                    << "invalid escape";
+    QTest::newRow("short unicode escape") << "CommonResponse"
+                                          << R"({"message":"\u12"})"
+                                          << "invalid \\u escape";
+    QTest::newRow("lone surrogate escape") << "CommonResponse"
+                                           << R"({"message":"\uD800x"})"
+                                           << "invalid UTF-16";
+    QTest::newRow("lone low surrogate escape") << "CommonResponse"
+                                               << R"({"message":"\uDC00"})"
+                                               << "invalid UTF-16";
+    QTest::newRow("invalid literal") << "CommonResponse"
+                                     << R"({"x":nul})"
+                                     << "invalid literal";
+    QTest::newRow("capitalised literal") << "CommonResponse"
+                                         << R"({"x":True})"
+                                         << "unexpected character 'T'";
+    QTest::newRow("array for a record") << "CommonResponse"
+                                        << "[]"
+                                        << "expected an object, found an array at $";
+    QTest::newRow("text for a record") << "CommonResponse"
+                                       << R"("{}")"
+                                       << "expected an object, found a string";
+    QTest::newRow("byte order mark") << "CommonResponse" << QStringLiteral("\uFEFF{}")
+                                     << "unexpected character";
     QTest::newRow("65 levels of nesting")
-        << "CommonResponse" << QStringLiteral(R"({"deep":%1})").arg(Nested("[", "]", 64)) << "nesting deeper than 64";
-    QTest::newRow("65 levels inside known members")
-        << "GetMailAddressResponse" << QStringLiteral(R"({"listSensor":[{"x":%1}]})").arg(Nested("[", "]", 62))
+        << "CommonResponse" << QStringLiteral(R"({"deep":%1})").arg(Nested("[", "]", 64))
         << "nesting deeper than 64";
-    QTest::newRow("reading without datetime text")
-        << "GetSensorDataNowResponse" << R"({"sensor":{"datetime":null,"CO2":800}})"
-        << "no date and time given at $.sensor.datetime";
+    QTest::newRow("65 levels inside known members")
+        << "GetMailAddressResponse"
+        << QStringLiteral(R"({"listSensor":[{"x":%1}]})").arg(Nested("[", "]", 62))
+        << "nesting deeper than 64";
+    QTest::newRow("reading without datetime text") << "GetSensorDataNowResponse"
+                                                   << R"({"sensor":{"datetime":null,"CO2":800}})"
+                                                   << "no date and time given at $.sensor.datetime";
     QTest::newRow("reading with a datetime that is no date")
-        << "GetSensorDataNowResponse" << R"({"sensor":{"datetime":"yesterday"}})"
+        << "GetSensorDataNowResponse"
+        << R"({"sensor":{"datetime":"yesterday"}})"
         << "'yesterday' is not a date and time at $.sensor.datetime";
-    QTest::newRow("reading CO2 as text") << "GetSensorDataNowResponse" << R"({"sensor":{"CO2":"800"}})"
+    QTest::newRow("reading CO2 as text") << "GetSensorDataNowResponse"
+                                         << R"({"sensor":{"CO2":"800"}})"
                                          << "at $.sensor.CO2";
-    QTest::newRow("reading IsOffline null") << "GetSensorDataNowResponse" << R"({"sensor":{"IsOffline":null}})"
+    QTest::newRow("reading IsOffline null") << "GetSensorDataNowResponse"
+                                            << R"({"sensor":{"IsOffline":null}})"
                                             << "found null at $.sensor.IsOffline";
-    QTest::newRow("reading temperature out of range")
-        << "GetSensorDataDayResponse" << R"({"data":[{"Temperature":1e400}]})" << "out of range at $.data[0].Temperature";
-    QTest::newRow("reading null in day list") << "GetSensorDataDayResponse" << R"({"data":[null]})"
+    QTest::newRow("reading temperature out of range") << "GetSensorDataDayResponse"
+                                                      << R"({"data":[{"Temperature":1e400}]})"
+                                                      << "out of range at $.data[0].Temperature";
+    QTest::newRow("reading null in day list") << "GetSensorDataDayResponse"
+                                              << R"({"data":[null]})"
                                               << "null is not allowed here at $.data[0]";
 }
 
@@ -286,7 +383,7 @@ void JsonTest::readRejects()
     try {
         const QString result = ReadBack(record, json);
         QFAIL(qPrintable(QStringLiteral("accepted, gave %1").arg(result)));
-    } catch (const JsonError &e) {
+    } catch (const JsonError& e) {
         QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));
     }
 }
@@ -305,13 +402,15 @@ void JsonTest::japaneseNameReadsBackUnchanged()
     PatchSensorSettingsRequest request;
     request.name = name;
     const QString body = Json::Write(request);
-    QVERIFY2(body.startsWith(QLatin1StringView(R"({"name":"\u4F1A\u8B70\u5BA4\u306E\u30BB\u30F3\u30B5\u30FC\uD83D\uDE00",)")),
+    QVERIFY2(body.startsWith(QLatin1StringView(
+                 R"({"name":"\u4F1A\u8B70\u5BA4\u306E\u30BB\u30F3\u30B5\u30FC\uD83D\uDE00",)")),
              qPrintable(body));
     for (QChar c : body)
         QVERIFY(c.unicode() >= 0x20 && c.unicode() < 0x7F);
     QVERIFY(Json::Read<PatchSensorSettingsRequest>(body) == std::optional(request));
-    QVERIFY(Json::Read<GetSensorsResponse>(QStringLiteral(R"({"sensors":{"A1":%1}})").arg(body))->sensors->value("A1").name
-            == std::optional(name));
+    QVERIFY(Json::Read<GetSensorsResponse>(QStringLiteral(R"({"sensors":{"A1":%1}})").arg(body))
+                ->sensors->value("A1")
+                .name == std::optional(name));
 }
 
 void JsonTest::nowReplyReading()
@@ -320,7 +419,7 @@ void JsonTest::nowReplyReading()
     auto reply = Json::Read<GetSensorDataNowResponse>(
         uR"({"errorCode":20000,"finishCode":1,"time":"t","sensor":{"co2":5,"datetime":"2024-05-01T00:30:00Z","CO2":800,"Co2":6,"temperature":1}})");
     QVERIFY(reply && reply->sensor);
-    const SensorData &s = *reply->sensor;
+    const SensorData& s = *reply->sensor;
     QCOMPARE(s.datetime(), QStringLiteral("2024-05-01T00:30:00Z"));
     QCOMPARE(s.Time().timeZone().id(), QByteArray("Europe/Berlin"));
     QCOMPARE(s.Time().date(), QDate(2024, 5, 1));
@@ -349,8 +448,8 @@ void JsonTest::dayReplyKeepsReadingsInOrder()
         uR"("DataD":[{"datetime":"2024-05-01T00:00:00Z","CO2":1}]}]})");
     QVERIFY(reply && reply->data);
     QCOMPARE(reply->data->size(), 2);
-    const SensorData &first = *reply->data->at(0);
-    const SensorData &second = *reply->data->at(1);
+    const SensorData& first = *reply->data->at(0);
+    const SensorData& second = *reply->data->at(1);
     QCOMPARE(first.Time().toUTC(), QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::UTC));
     QCOMPARE(first.Temperature(), 24.5);
     QCOMPARE(first.Humidity(), 40.0);
@@ -373,16 +472,19 @@ void JsonTest::writeRequests_data()
     PostUpdateSensorRequest update;
     update.mode = QStringLiteral("mcu");
     update.fwName = QStringLiteral("");
-    QTest::newRow("update body") << "PostUpdateSensorRequest" << Json::Write(update) << R"({"mode":"mcu","fwName":""})";
+    QTest::newRow("update body") << "PostUpdateSensorRequest" << Json::Write(update)
+                                 << R"({"mode":"mcu","fwName":""})";
 
     QTest::newRow("defaults in declaration order")
         << "PostSensorSettingsRequest" << Json::Write(PostSensorSettingsRequest{})
         << R"({"name":null,"sensorId":null,"mac":null,"snsEndpointArn":null,"certificateId":null,"interval":0,"times":0,"state":0})";
 
     PostConfirmMailAddressRequest confirm;
-    QTest::newRow("no address list") << "PostConfirmMailAddressRequest" << Json::Write(confirm) << R"({"mailAddress":null})";
+    QTest::newRow("no address list") << "PostConfirmMailAddressRequest" << Json::Write(confirm)
+                                     << R"({"mailAddress":null})";
     confirm.mailAddress = QList<QString>{};
-    QTest::newRow("empty address list") << "PostConfirmMailAddressRequest" << Json::Write(confirm) << R"({"mailAddress":[]})";
+    QTest::newRow("empty address list")
+        << "PostConfirmMailAddressRequest" << Json::Write(confirm) << R"({"mailAddress":[]})";
     confirm.mailAddress = QList<QString>{QStringLiteral("a+b@example.com")};
     QTest::newRow("one address") << "PostConfirmMailAddressRequest" << Json::Write(confirm)
                                  << R"({"mailAddress":["a\u002Bb@example.com"]})";
@@ -400,7 +502,8 @@ void JsonTest::writeRequests_data()
         << "PostMoveUserRequest" << Json::Write(move)
         << R"({"oldUser":"\u003Co\u0027ld\u003E\u0026\u0022user\u0022\u0060","newUser":"back\\slash\ttab\nline\u0001\u007F\u00E9"})";
 
-    QTest::newRow("none request") << "PostCopyUserRequest" << Json::Write(std::optional<PostCopyUserRequest>()) << "null";
+    QTest::newRow("none request") << "PostCopyUserRequest"
+                                  << Json::Write(std::optional<PostCopyUserRequest>()) << "null";
 }
 
 void JsonTest::writeRequests()
@@ -410,7 +513,8 @@ void JsonTest::writeRequests()
     QFETCH(QString, expected);
     QCOMPARE(written, expected);
     // Valid JSON that reads back to the same values.
-    QCOMPARE(ReadBack(record, written), written == QLatin1StringView("null") ? QStringLiteral("none") : written);
+    QCOMPARE(ReadBack(record, written),
+             written == QLatin1StringView("null") ? QStringLiteral("none") : written);
 }
 
 void JsonTest::writeRejectsLoneSurrogate()
@@ -438,16 +542,18 @@ void JsonTest::parseLeavesCertificateIdNone()
     s.notify_co2_time = 15;
     s.notify_co2_on = true;
     const auto request = PatchSensorSettingsRequest::Parse(s);
-    QCOMPARE(Json::Write(request),
-             QStringLiteral(R"({"name":"office","sensorId":"A1","snsEndpointArn":"arn:endpoint","certificateId":null,)"
-                            R"("interval":5,"times":6,"state":7,"notify_temp":28,"notify_temp_time":10,"notify_temp_on":true,)"
-                            R"("notify_co2":1000,"notify_co2_time":15,"notify_co2_on":true})"));
+    QCOMPARE(
+        Json::Write(request),
+        QStringLiteral(
+            R"({"name":"office","sensorId":"A1","snsEndpointArn":"arn:endpoint","certificateId":null,)"
+            R"("interval":5,"times":6,"state":7,"notify_temp":28,"notify_temp_time":10,"notify_temp_on":true,)"
+            R"("notify_co2":1000,"notify_co2_time":15,"notify_co2_on":true})"));
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, PatchSensorSettingsRequest::Parse(std::nullopt));
 }
 
 void JsonTest::asyncReadRunsOnPoolAndHandsObjectsToCaller()
 {
-    QThread *const mainThread = QThread::currentThread();
+    QThread* const mainThread = QThread::currentThread();
     Run([mainThread]() -> QCoro::Task<> {
         auto probe = co_await JsonDeserializeAsync<ProbeReply>(QStringLiteral(R"({"probe":{"value":7}})"));
         CO_COMPARE(QThread::currentThread(), mainThread);
@@ -476,13 +582,14 @@ void JsonTest::asyncReadRunsOnPoolAndHandsObjectsToCaller()
 
 void JsonTest::asyncFailuresReachTheCaller()
 {
-    QThread *const mainThread = QThread::currentThread();
+    QThread* const mainThread = QThread::currentThread();
     Run([mainThread]() -> QCoro::Task<> {
-        for (const QString &text : {QStringLiteral(R"({"errorCode":"20000"})"), QString(), QStringLiteral("<html></html>")}) {
+        for (const QString& text :
+             {QStringLiteral(R"({"errorCode":"20000"})"), QString(), QStringLiteral("<html></html>")}) {
             QString error;
             try {
                 co_await JsonDeserializeAsync<CommonResponse>(text);
-            } catch (const JsonError &e) {
+            } catch (const JsonError& e) {
                 error = e.Message();
             }
             CO_COMPARE(QThread::currentThread(), mainThread);
@@ -493,7 +600,7 @@ void JsonTest::asyncFailuresReachTheCaller()
         bool failed = false;
         try {
             co_await JsonSerializeAsync(bad);
-        } catch (const JsonError &) {
+        } catch (const JsonError&) {
             failed = true;
         }
         CO_VERIFY(failed);

@@ -1,11 +1,11 @@
 // The bindable readings: change notices, the datetime setter, BackColor and the observable list.
 #include "records/DataClass.h"
 
+#include "ZoneMain.h"
 #include <QCoreApplication>
 #include <QMetaProperty>
 #include <QSignalSpy>
 #include <QTest>
-#include "ZoneMain.h"
 #include <QTimeZone>
 #include <thread>
 
@@ -14,10 +14,10 @@ using namespace Velmora::ViewModel::DataClass;
 
 namespace {
 
-QStringList Names(const QSignalSpy &spy)
+QStringList Names(const QSignalSpy& spy)
 {
     QStringList names;
-    for (const QList<QVariant> &arguments : spy)
+    for (const QList<QVariant>& arguments : spy)
         names << arguments.at(0).toString();
     return names;
 }
@@ -52,8 +52,9 @@ void SensorDataTest::defaults()
     QCOMPARE(cell.Temperature(), 0.0);
     QVERIFY(!cell.DataD());
     QVERIFY(cell.trend().isNull());
-    for (const QString &text : {cell.datetimeStr(), cell.EnvAdvisorStr(), cell.Co2ImageSource(), cell.SensorName(),
-                                cell.FirmwareVersion(), cell.WBGT(), cell.WbgtImageSource()})
+    for (const QString& text :
+         {cell.datetimeStr(), cell.EnvAdvisorStr(), cell.Co2ImageSource(), cell.SensorName(),
+          cell.FirmwareVersion(), cell.WBGT(), cell.WbgtImageSource()})
         QVERIFY(text.isNull());
     QCOMPARE(cell.Co2TextColor().rgba(), 0u);
     QCOMPARE(cell.FirmwareVersionTime(), 0);
@@ -89,7 +90,7 @@ void SensorDataTest::everySetterNotifiesEveryTime()
     QFETCH(QString, property);
     QFETCH(QVariant, value);
     SensorDataV2 cell;
-    const QMetaObject *meta = cell.metaObject();
+    const QMetaObject* meta = cell.metaObject();
     const QMetaProperty p = meta->property(meta->indexOfProperty(qPrintable(property)));
     QVERIFY(p.isValid() && p.isWritable() && p.hasNotifySignal());
     QSignalSpy changed(&cell, &SensorData::PropertyChanged);
@@ -112,7 +113,7 @@ void SensorDataTest::dataDNotifies()
     reading.setDataD(collection);
     QCOMPARE(Names(changed), QStringList({"DataD", "DataD"}));
     QCOMPARE(own.count(), 2);
-    QCOMPARE(reading.property("DataD").value<SensorDataCollection *>(), collection.get());
+    QCOMPARE(reading.property("DataD").value<SensorDataCollection*>(), collection.get());
 }
 
 void SensorDataTest::notifyByName()
@@ -138,7 +139,8 @@ void SensorDataTest::datetimeSetsTime_data()
     QTest::newRow("UTC in winter") << "2024-01-15T23:30:00Z" << local(2024, 1, 16, 0, 30);
     QTest::newRow("offset") << "2024-05-01T09:30:00+09:00" << local(2024, 5, 1, 2, 30);
     QTest::newRow("negative offset without colon") << "2024-04-30T19:30:00-0500" << local(2024, 5, 1, 2, 30);
-    QTest::newRow("seven fraction digits") << "2024-05-01T09:30:00.1234567+09:00" << local(2024, 5, 1, 2, 30, 0, 123);
+    QTest::newRow("seven fraction digits")
+        << "2024-05-01T09:30:00.1234567+09:00" << local(2024, 5, 1, 2, 30, 0, 123);
     QTest::newRow("short fraction") << "2024-05-01T00:30:00.5Z" << local(2024, 5, 1, 2, 30, 0, 500);
     QTest::newRow("no zone is local") << "2024-05-01T09:30:00" << local(2024, 5, 1, 9, 30);
     QTest::newRow("space and no seconds") << "2024-05-01 09:30" << local(2024, 5, 1, 9, 30);
@@ -236,7 +238,8 @@ void SensorDataTest::collectionIsObservable()
     QSignalSpy count(&collection, &SensorDataCollection::CountChanged);
     for (int co2 : {600, 650}) {
         auto reading = Json::MakeObject<SensorData>();
-        reading->setDatetime(co2 == 600 ? QStringLiteral("2024-05-01T09:00:00") : QStringLiteral("2024-05-01T09:01:00"));
+        reading->setDatetime(co2 == 600 ? QStringLiteral("2024-05-01T09:00:00")
+                                        : QStringLiteral("2024-05-01T09:01:00"));
         reading->setCO2(co2);
         collection.Append(reading);
     }

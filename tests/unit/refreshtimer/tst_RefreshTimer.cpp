@@ -19,7 +19,10 @@ constexpr double scale = 0.001;
 constexpr int periodMs = 60;
 
 // Tick series still running: the kit's timer of each series lives under the application.
-int liveSeries() { return static_cast<int>(QCoreApplication::instance()->findChildren<QTimer*>().size()); }
+int liveSeries()
+{
+    return static_cast<int>(QCoreApplication::instance()->findChildren<QTimer*>().size());
+}
 
 } // namespace
 

@@ -93,7 +93,8 @@ private slots:
         for (const QString& language : {QStringLiteral("en"), QStringLiteral("ja")}) {
             const QJsonObject texts = fx.value(language).toObject();
             for (auto it = texts.begin(); it != texts.end(); ++it)
-                QTest::newRow(qPrintable(language + QLatin1Char(' ') + it.key())) << language << it.key() << it.value().toString();
+                QTest::newRow(qPrintable(language + QLatin1Char(' ') + it.key()))
+                    << language << it.key() << it.value().toString();
         }
     }
 
@@ -162,8 +163,9 @@ private slots:
         QCOMPARE(Format(rm.GetString(QStringLiteral("STR_CONNECTION_CONFIRMATION"), japanese), 3),
                  QStringLiteral("接続確認中…(3回目)"));
         // The Japanese text names no network, so the name passed is simply not shown.
-        QVERIFY(!Format(rm.GetString(QStringLiteral("STR_SENSOR_CONNECT_SENSOR_ERROR"), japanese), "ZEFRA_A1B2C3")
-                     .contains(QStringLiteral("ZEFRA_A1B2C3")));
+        QVERIFY(
+            !Format(rm.GetString(QStringLiteral("STR_SENSOR_CONNECT_SENSOR_ERROR"), japanese), "ZEFRA_A1B2C3")
+                 .contains(QStringLiteral("ZEFRA_A1B2C3")));
     }
 
     void compositeFormat_data()
@@ -205,11 +207,13 @@ private slots:
     void writingConventions()
     {
         const QRegularExpression loneBreak(QStringLiteral("\r(?!\n)|(?<!\r)\n"));
-        const QRegularExpression halfWidthJapanesePunctuation(QStringLiteral("[!?,;]|\\.(?=[^\\x00-\\x7f])|(?<=[^\\x00-\\x7f])\\."));
+        const QRegularExpression halfWidthJapanesePunctuation(
+            QStringLiteral("[!?,;]|\\.(?=[^\\x00-\\x7f])|(?<=[^\\x00-\\x7f])\\."));
         for (const QString& language : {QStringLiteral("en"), QStringLiteral("ja")}) {
             const auto& t = table(language);
             for (auto it = t.cbegin(); it != t.cend(); ++it) {
-                const QString where = language + QLatin1Char(' ') + it.key() + QStringLiteral(": ") + it.value();
+                const QString where =
+                    language + QLatin1Char(' ') + it.key() + QStringLiteral(": ") + it.value();
                 QVERIFY2(!loneBreak.match(it.value()).hasMatch(), qPrintable(where));
                 QVERIFY2(!it.value().contains(QStringLiteral("CO2")), qPrintable(where));
                 if (language == QLatin1String("ja"))
@@ -265,9 +269,11 @@ private slots:
     void explicitCultureWins()
     {
         QLocale::setDefault(english);
-        QCOMPARE(AppResources::ResourceManager().GetString(QStringLiteral("STR_ERR"), japanese), QStringLiteral("エラー"));
+        QCOMPARE(AppResources::ResourceManager().GetString(QStringLiteral("STR_ERR"), japanese),
+                 QStringLiteral("エラー"));
         QLocale::setDefault(japanese);
-        QCOMPARE(AppResources::ResourceManager().GetString(QStringLiteral("STR_ERR"), english), QStringLiteral("Error"));
+        QCOMPARE(AppResources::ResourceManager().GetString(QStringLiteral("STR_ERR"), english),
+                 QStringLiteral("Error"));
     }
 
     void unknownKeyIsNull()
@@ -284,7 +290,8 @@ private slots:
             QSKIP("run under a chosen system language only");
         const bool japaneseUi = expected == "ja";
         QCOMPARE(TextResourceManager::CurrentUiLanguageIsJapanese(), japaneseUi);
-        QCOMPARE(AppResources::STR_WARNING(), japaneseUi ? QStringLiteral("警告") : QStringLiteral("Warning"));
+        QCOMPARE(AppResources::STR_WARNING(),
+                 japaneseUi ? QStringLiteral("警告") : QStringLiteral("Warning"));
     }
 };
 

@@ -67,14 +67,17 @@ private slots:
         const QString fresh = Uty::LoadParam(QStringLiteral("ThresholdLow"));
         QCOMPARE(fresh, QString(""));
         QVERIFY(!fresh.isNull());
-        QCOMPARE(Uty::LoadParam(QStringLiteral("ThresholdLow"), QStringLiteral("1000")), QStringLiteral("1000"));
+        QCOMPARE(Uty::LoadParam(QStringLiteral("ThresholdLow"), QStringLiteral("1000")),
+                 QStringLiteral("1000"));
         QVERIFY(!Uty::LoadParam(QString(), QString()).isNull());
         QCOMPARE(Uty::LoadParam(QString(), QStringLiteral("d")), QStringLiteral("d"));
 
         t.app.Properties().Set(QStringLiteral("ThresholdLow"), QStringLiteral("1200"));
         t.app.Properties().Set(QStringLiteral("LastName"), QString(""));
-        QCOMPARE(Uty::LoadParam(QStringLiteral("ThresholdLow"), QStringLiteral("1000")), QStringLiteral("1200"));
-        QCOMPARE(Uty::LoadParam(QStringLiteral("LastName"), QStringLiteral("d")), QString("")); // stored empty
+        QCOMPARE(Uty::LoadParam(QStringLiteral("ThresholdLow"), QStringLiteral("1000")),
+                 QStringLiteral("1200"));
+        QCOMPARE(Uty::LoadParam(QStringLiteral("LastName"), QStringLiteral("d")),
+                 QString("")); // stored empty
     }
 
     // A protected key is read from the protected store only, a plain key from the settings only.
@@ -86,7 +89,8 @@ private slots:
         t.app.Protected().Set(QStringLiteral("UserPassword"), QStringLiteral("from-protected"));
         QCOMPARE(Uty::LoadParam(QStringLiteral("UserPassword")), QStringLiteral("from-protected"));
         t.app.Protected().Set(QStringLiteral("ThresholdHigh"), QStringLiteral("9999"));
-        QCOMPARE(Uty::LoadParam(QStringLiteral("ThresholdHigh"), QStringLiteral("2000")), QStringLiteral("2000"));
+        QCOMPARE(Uty::LoadParam(QStringLiteral("ThresholdHigh"), QStringLiteral("2000")),
+                 QStringLiteral("2000"));
     }
 
     void storeParamRoutesByKey()
@@ -100,7 +104,8 @@ private slots:
         QVERIFY(!t.app.Protected().Contains(QStringLiteral("LastMac")));
         Uty::RemoveParam(QStringLiteral("Tokens.refresh_token"));
         Uty::RemoveParam(QStringLiteral("LastMac"));
-        QCOMPARE(Uty::LoadParam(QStringLiteral("Tokens.refresh_token"), QStringLiteral("none")), QStringLiteral("none"));
+        QCOMPARE(Uty::LoadParam(QStringLiteral("Tokens.refresh_token"), QStringLiteral("none")),
+                 QStringLiteral("none"));
         QCOMPARE(Uty::LoadParam(QStringLiteral("LastMac"), QStringLiteral("none")), QStringLiteral("none"));
     }
 
@@ -109,14 +114,17 @@ private slots:
         {
             Kit::Application noCredentials;
             noCredentials.SetStores(std::make_unique<Kit::PropertyStore>(settingsFile_), nullptr);
-            QCOMPARE(Uty::LoadParam(QStringLiteral("UserPassword"), QStringLiteral("d")), QStringLiteral("d"));
+            QCOMPARE(Uty::LoadParam(QStringLiteral("UserPassword"), QStringLiteral("d")),
+                     QStringLiteral("d"));
             QCOMPARE(Uty::LoadSsidPassword(QStringLiteral("Home")), QString(""));
             // Without a protected store a secret is refused, never put in the settings.
-            QVERIFY_THROWS_EXCEPTION(std::logic_error, Uty::StoreSsidPassword(QStringLiteral("Home"), QStringLiteral("pw")));
+            QVERIFY_THROWS_EXCEPTION(std::logic_error,
+                                     Uty::StoreSsidPassword(QStringLiteral("Home"), QStringLiteral("pw")));
             QVERIFY(noCredentials.Properties().Keys().isEmpty());
         }
         QVERIFY(!Kit::Application::Current());
-        QCOMPARE(Uty::LoadParam(QStringLiteral("ThresholdLow"), QStringLiteral("1000")), QStringLiteral("1000"));
+        QCOMPARE(Uty::LoadParam(QStringLiteral("ThresholdLow"), QStringLiteral("1000")),
+                 QStringLiteral("1000"));
         QCOMPARE(Uty::LoadSsidPassword(QStringLiteral("Home")), QString(""));
     }
 

@@ -19,7 +19,8 @@ std::uint8_t bitwiseCrc8(std::uint8_t byte)
 {
     std::uint8_t crc = byte;
     for (int bit = 0; bit < 8; ++bit)
-        crc = (crc & 0x80) ? static_cast<std::uint8_t>((crc << 1) ^ 0x85) : static_cast<std::uint8_t>(crc << 1);
+        crc =
+            (crc & 0x80) ? static_cast<std::uint8_t>((crc << 1) ^ 0x85) : static_cast<std::uint8_t>(crc << 1);
     return crc;
 }
 
@@ -136,7 +137,9 @@ private slots:
         QTest::newRow("unclosed comment") << "user@example.com (home" << false;
         QTest::newRow("line feed without fold") << "user@example.com\n" << false;
         QTest::newRow("folded line") << "user@example.com\r\n (x)" << true;
-        QTest::newRow("control character") << QStringLiteral("us\x01" "er@example.com") << false;
+        QTest::newRow("control character") << QStringLiteral("us\x01"
+                                                             "er@example.com")
+                                           << false;
         QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + "@example.com" << false;
         QTest::newRow("deep comment") << "a@b" + QString(100000, u'(') << false;
     }
@@ -190,10 +193,13 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("cipher");
-        QTest::newRow("UTF-8 text") << QStringLiteral("Velmora テスト 123") << "HTGuNGkSeI/AvPdqArA7muuetsYzHXyLcWmEPl2iOKU=";
-        QTest::newRow("empty text: one padding block") << "" << "QhgTMtGKHeQvf5bgfDI2TQ==";
-        QTest::newRow("one whole block: a full padding block") << "0123456789abcdef"
-                                                                << "6CoogYkJrIe++kO7pHRd7XTiDbuBV/p3YVKUHRxISls=";
+        QTest::newRow("UTF-8 text") << QStringLiteral("Velmora テスト 123")
+                                    << "HTGuNGkSeI/AvPdqArA7muuetsYzHXyLcWmEPl2iOKU=";
+        QTest::newRow("empty text: one padding block") << ""
+                                                       << "QhgTMtGKHeQvf5bgfDI2TQ==";
+        QTest::newRow("one whole block: a full padding block")
+            << "0123456789abcdef"
+            << "6CoogYkJrIe++kO7pHRd7XTiDbuBV/p3YVKUHRxISls=";
     }
 
     void cipherVectors()
@@ -218,13 +224,18 @@ private slots:
     {
         QTest::addColumn<QString>("cipher");
         QTest::addColumn<QString>("message");
-        QTest::newRow("not Base64") << "not base64!" << "not Base64";
-        QTest::newRow("blank inside") << "QhgTMtGK HeQvf5bgfDI2TQ==" << "not Base64";
+        QTest::newRow("not Base64") << "not base64!"
+                                    << "not Base64";
+        QTest::newRow("blank inside") << "QhgTMtGK HeQvf5bgfDI2TQ=="
+                                      << "not Base64";
         QTest::newRow("non-ASCII") << QStringLiteral("ＱｈｇＴ") << "not Base64";
-        QTest::newRow("empty") << "" << "whole number of blocks";
-        QTest::newRow("short") << "AAAA" << "whole number of blocks";
+        QTest::newRow("empty") << ""
+                               << "whole number of blocks";
+        QTest::newRow("short") << "AAAA"
+                               << "whole number of blocks";
         // One block of "0123456789abcdef" without padding: its last byte is no PKCS7 padding.
-        QTest::newRow("wrong padding") << "6CoogYkJrIe++kO7pHRd7Q==" << "wrong padding";
+        QTest::newRow("wrong padding") << "6CoogYkJrIe++kO7pHRd7Q=="
+                                       << "wrong padding";
     }
 
     void decryptFailures()
@@ -255,8 +266,10 @@ private slots:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("hash");
-        QTest::newRow("empty") << "" << "d41d8cd98f00b204e9800998ecf8427e";
-        QTest::newRow("abc") << "abc" << "900150983cd24fb0d6963f7d28e17f72";
+        QTest::newRow("empty") << ""
+                               << "d41d8cd98f00b204e9800998ecf8427e";
+        QTest::newRow("abc") << "abc"
+                             << "900150983cd24fb0d6963f7d28e17f72";
         QTest::newRow("UTF-8") << QStringLiteral("Velmora テスト") << "b36079be5418caae21538f17a9590250";
     }
 
@@ -295,12 +308,15 @@ private slots:
         QTest::addColumn<qint64>("seconds");
         const QDate newYear(2026, 1, 1);
         QTest::newRow("UTC reading") << QDateTime(newYear, QTime(9, 0), Qt::UTC) << qint64(1767225600);
-        QTest::newRow("local reading") << QDateTime(newYear, QTime(9, 0), Qt::LocalTime) << qint64(1767225600);
-        QTest::newRow("reading with another offset") << QDateTime(newYear, QTime(9, 0), QTimeZone(-5 * 3600))
-                                                     << qint64(1767225600);
+        QTest::newRow("local reading")
+            << QDateTime(newYear, QTime(9, 0), Qt::LocalTime) << qint64(1767225600);
+        QTest::newRow("reading with another offset")
+            << QDateTime(newYear, QTime(9, 0), QTimeZone(-5 * 3600)) << qint64(1767225600);
         QTest::newRow("epoch at UTC+9") << QDateTime(QDate(1970, 1, 1), QTime(9, 0), Qt::UTC) << qint64(0);
-        QTest::newRow("milliseconds dropped") << QDateTime(QDate(1970, 1, 1), QTime(9, 0, 1, 999), Qt::UTC) << qint64(1);
-        QTest::newRow("before the epoch") << QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC) << qint64(-32400);
+        QTest::newRow("milliseconds dropped")
+            << QDateTime(QDate(1970, 1, 1), QTime(9, 0, 1, 999), Qt::UTC) << qint64(1);
+        QTest::newRow("before the epoch")
+            << QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC) << qint64(-32400);
     }
 
     void unixTime()
