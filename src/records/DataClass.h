@@ -434,15 +434,16 @@ struct GetLatestFwVersionRequest {
 } // namespace Velmora::ViewModel::DataClass
 
 // The conversions of every record are compiled once, in DataClass.cpp.
-#define VELMORA_DATACLASS_RECORDS(X)                                                                         \
-    X(SensorSettings)                                                                                        \
-    X(CsvData) X(mailInfo) X(sensorMailInfo) X(CommonResponse) X(GetSensorsResponse) X(GetCertResponse)      \
-        X(GetSensorDataNowResponse) X(GetSensorDataDayResponse) X(GetCsvDataDayResponse)                     \
-            X(GetLatestFwVersionResponse) X(GetFwVersionResponse) X(GetFwUpdateTextResponse)                 \
-                X(GetLatestAppVersionResponse) X(GetMailAddressResponse) X(PostSensorSettingsRequest)        \
-                    X(PatchSensorSettingsRequest) X(PostUpdateSensorRequest) X(PostAddMailAddressRequest)    \
-                        X(PostConfirmMailAddressRequest) X(PostMoveUserRequest) X(PostCopyUserRequest)       \
-                            X(GetLatestFwVersionRequest)
+// clang-format off
+#define VELMORA_DATACLASS_RECORDS(X)                                                                \
+    X(SensorSettings) X(CsvData) X(mailInfo) X(sensorMailInfo)                                      \
+    X(CommonResponse) X(GetSensorsResponse) X(GetCertResponse) X(GetSensorDataNowResponse)          \
+    X(GetSensorDataDayResponse) X(GetCsvDataDayResponse) X(GetLatestFwVersionResponse)              \
+    X(GetFwVersionResponse) X(GetFwUpdateTextResponse) X(GetLatestAppVersionResponse)               \
+    X(GetMailAddressResponse) X(PostSensorSettingsRequest) X(PatchSensorSettingsRequest)            \
+    X(PostUpdateSensorRequest) X(PostAddMailAddressRequest) X(PostConfirmMailAddressRequest)        \
+    X(PostMoveUserRequest) X(PostCopyUserRequest) X(GetLatestFwVersionRequest)
+// clang-format on
 
 #define VELMORA_DATACLASS_EXTERN(R)                                                                          \
     extern template std::optional<::Velmora::ViewModel::DataClass::R>                                        \
