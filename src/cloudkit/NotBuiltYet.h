@@ -1,0 +1,3 @@
+#pragma once
+#include "CloudErrors.h"
+#define VELMORA_NOT_BUILT_YET throw ::Velmora::CloudKit::CloudError(QStringLiteral("not built yet"))
