@@ -33,6 +33,7 @@ private:
     QJsonObject header_;
     QList<Claim> claims_;
     bool encrypted_ = false;
+    std::optional<qint64> exp_;
 };
 
 class JwtReader {
