@@ -15,6 +15,7 @@
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace Velmora;
@@ -448,6 +449,31 @@ private slots:
         // The notification client only comes into being.
         const AmazonSimpleNotificationServiceClient sns(credentials(), cfg("REGION"));
         QCOMPARE(sns.Region(), cfg("REGION"));
+    }
+
+    void cutTransferLeavesNoFile()
+    {
+        // A server that sends the status line and part of the body, then hangs up.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        connect(&server, &QTcpServer::newConnection, &server, [&server] {
+            QTcpSocket* s = server.nextPendingConnection();
+            connect(s, &QTcpSocket::readyRead, s, [s] {
+                s->readAll();
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: text/csv\r\nContent-Length: 5000\r\n\r\n");
+                s->write(QByteArray(300, 'x'));
+                s->flush();
+                s->disconnectFromHost();
+            });
+        });
+        AmazonS3Client s3(
+            std::make_shared<AnonymousAWSCredentials>(),
+            AmazonS3Config{cfg("REGION"), QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort())});
+        QTemporaryDir dir;
+        const QString path = dir.filePath("cut.csv");
+        const Outcome o = runVoid(s3.DownloadToFilePathAsync("bucket", "S1/2026-01-01 day.csv", path));
+        QCOMPARE(o.kind, Outcome::Request);
+        QVERIFY(QDir(dir.path()).isEmpty());
     }
 
     void transportFailuresAreRequestErrors()
