@@ -9,6 +9,7 @@
 #include "cloudkit/Jwt.h"
 #include "cloudkit/S3.h"
 #include "cloudkit/Sns.h"
+#include "cloudkit/Srp.h"
 #include "kit/Config.h"
 #include "kit/Timing.h"
 
@@ -97,6 +98,50 @@ QString cfg(const char* key)
 {
     return Kit::Config::Require(QLatin1String(key));
 }
+
+// A plain-HTTP server on loopback that answers each request with the next canned reply and
+// keeps what it was sent: for answers the local cloud never gives.
+class CannedServer : public QTcpServer {
+public:
+    struct Seen {
+        QByteArray head;
+        QByteArray body;
+    };
+    QList<QPair<int, QByteArray>> replies;
+    QList<Seen> seen;
+
+    CannedServer()
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* s = nextPendingConnection();
+            auto* buffer = new QByteArray;
+            connect(s, &QObject::destroyed, [buffer] { delete buffer; });
+            connect(s, &QTcpSocket::readyRead, this, [this, s, buffer] {
+                buffer->append(s->readAll());
+                const qsizetype end = buffer->indexOf("\r\n\r\n");
+                if (end < 0)
+                    return;
+                const QByteArray head = buffer->left(end);
+                qsizetype length = 0;
+                for (const QByteArray& line : head.split('\n'))
+                    if (line.toLower().startsWith("content-length:"))
+                        length = line.mid(15).trimmed().toLongLong();
+                if (buffer->size() < end + 4 + length)
+                    return;
+                seen.append({head, buffer->mid(end + 4, length)});
+                const auto [status, body] =
+                    replies.isEmpty() ? qMakePair(500, QByteArray("{}")) : replies.takeFirst();
+                s->write("HTTP/1.1 " + QByteArray::number(status) +
+                         " X\r\nContent-Type: application/x-amz-json-1.1\r\nConnection: "
+                         "close\r\nContent-Length: " +
+                         QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                s->disconnectFromHost();
+            });
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(serverPort()); }
+};
 
 } // namespace
 
@@ -449,6 +494,59 @@ private slots:
         // The notification client only comes into being.
         const AmazonSimpleNotificationServiceClient sns(credentials(), cfg("REGION"));
         QCOMPARE(sns.Region(), cfg("REGION"));
+    }
+
+    void otherChallengesAreFailures()
+    {
+        // The SRP exchange with the test seams: the request shows the fixed A and time.
+        const QString smallA = QStringLiteral("1f1f1f1f");
+        const QDateTime when = QDateTime::fromMSecsSinceEpoch(1546322769000, Qt::UTC);
+        AuthenticationHelper::SetTestSecret(smallA);
+        AuthenticationHelper::SetTestClock([when] { return when; });
+        const QByteArray verifier =
+            R"({"ChallengeName":"PASSWORD_VERIFIER","ChallengeParameters":{"SALT":"c3a1",)"
+            R"("SRP_B":"1234abcd","SECRET_BLOCK":"c2VjcmV0","USER_ID_FOR_SRP":"sub-1",)"
+            R"("USERNAME":"name-1"}})";
+        CannedServer server;
+        server.replies = {{200, verifier},
+                          {200, R"({"ChallengeName":"SOFTWARE_TOKEN_MFA","Session":"s2"})"},
+                          {200, R"({"ChallengeName":"NEW_PASSWORD_REQUIRED","Session":"s1"})"}};
+        Kit::Config::Override({{"USERPOOL_ENDPOINT", server.url()}});
+        InitiateSrpAuthRequest q{QStringLiteral("Passw0rd"), {}};
+        const Outcome afterVerifier = run(user("someone").StartWithSrpAuthAsync(q)).outcome;
+        const Outcome atStart = run(user("someone").StartWithSrpAuthAsync(q)).outcome;
+        Kit::Config::Override(cloud_.appConfig());
+        AuthenticationHelper::SetTestSecret({});
+        AuthenticationHelper::SetTestClock(nullptr);
+
+        QCOMPARE(afterVerifier.kind, Outcome::Other);
+        QVERIFY2(afterVerifier.what.contains("SOFTWARE_TOKEN_MFA"), qPrintable(afterVerifier.what));
+        QCOMPARE(atStart.kind, Outcome::Other);
+        QVERIFY2(atStart.what.contains("NEW_PASSWORD_REQUIRED"), qPrintable(atStart.what));
+
+        QCOMPARE(server.seen.size(), 3);
+        QVERIFY(server.seen[0].head.contains("x-amz-target: AWSCognitoIdentityProviderService.InitiateAuth"));
+        QVERIFY(server.seen[0].head.contains("content-type: application/x-amz-json-1.1"));
+        const QJsonObject start = QJsonDocument::fromJson(server.seen[0].body).object();
+        QCOMPARE(start.value("AuthFlow").toString(), QStringLiteral("USER_SRP_AUTH"));
+        QCOMPARE(start.value("ClientId").toString(), cfg("CLIENTAPP_ID"));
+        const QJsonObject params = start.value("AuthParameters").toObject();
+        QCOMPARE(params.value("USERNAME").toString(), QStringLiteral("someone"));
+        QCOMPARE(params.value("SRP_A").toString(),
+                 AuthenticationHelper(cfg("POOL_ID").section('_', 1), smallA).LargeAHex());
+        QVERIFY(!params.contains("SECRET_HASH")); // no client secret
+
+        QVERIFY(server.seen[1].head.contains("AWSCognitoIdentityProviderService.RespondToAuthChallenge"));
+        const QJsonObject answer = QJsonDocument::fromJson(server.seen[1].body).object();
+        QCOMPARE(answer.value("ChallengeName").toString(), QStringLiteral("PASSWORD_VERIFIER"));
+        const QJsonObject responses = answer.value("ChallengeResponses").toObject();
+        QCOMPARE(responses.value("TIMESTAMP").toString(), QStringLiteral("Tue Jan 1 06:06:09 UTC 2019"));
+        QCOMPARE(responses.value("USERNAME").toString(), QStringLiteral("name-1"));
+        QCOMPARE(responses.value("PASSWORD_CLAIM_SECRET_BLOCK").toString(), QStringLiteral("c2VjcmV0"));
+        const AuthenticationHelper srp(cfg("POOL_ID").section('_', 1), smallA);
+        const QByteArray key = srp.PasswordAuthenticationKey("1234abcd", "c3a1", "sub-1", "Passw0rd");
+        QCOMPARE(responses.value("PASSWORD_CLAIM_SIGNATURE").toString(),
+                 srp.PasswordClaimSignature(key, "sub-1", "c2VjcmV0", "Tue Jan 1 06:06:09 UTC 2019"));
     }
 
     void cutTransferLeavesNoFile()
