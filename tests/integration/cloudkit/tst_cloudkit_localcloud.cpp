@@ -342,9 +342,7 @@ private slots:
         QVERIFY(none.value->Users.isEmpty());
 
         // Unsigned, the call is refused.
-        const Outcome unsigned_ = run(anonymous()->ListUsersAsync(q)).outcome;
-        QCOMPARE(unsigned_.kind, Outcome::Service);
-        QVERIFY2(!unsigned_.code.isEmpty(), qPrintable(unsigned_.what));
+        EXPECT_REFUSAL(run(anonymous()->ListUsersAsync(q)).outcome, "MissingAuthenticationTokenException");
     }
 
     void forgotAndConfirmPassword()
