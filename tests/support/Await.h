@@ -19,6 +19,13 @@ struct Outcome {
     std::exception_ptr error;
 
     bool Failed() const { return bool(error); }
+    // The value; a failed task ends the test program with its error.
+    const T& Get() const
+    {
+        if (!value)
+            qFatal("the task failed: %s", qPrintable(ErrorText()));
+        return *value;
+    }
     // The error as E, or null when the task succeeded or failed otherwise.
     template <class E>
     std::optional<E> ErrorAs() const

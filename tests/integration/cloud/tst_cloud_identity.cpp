@@ -70,13 +70,13 @@ private slots:
         QVERIFY(!AWSHelper::IsLogin());
 
         const QString first = f.cloud.lastCode(kEmail, QStringLiteral("sign-up"));
-        QCOMPARE(*Await(AWSHelper::ResendConfirmCode(kEmail)).value, true);
+        QCOMPARE(Await(AWSHelper::ResendConfirmCode(kEmail)).Get(), true);
         const QString code = f.cloud.lastCode(kEmail, QStringLiteral("sign-up"));
         QVERIFY(!code.isEmpty() && code != first);
         DiagnosticCapture diagnostics;
-        QCOMPARE(*Await(AWSHelper::VerifyAccessCode(kUser, code == "000000" ? "111111" : "000000")).value,
+        QCOMPARE(Await(AWSHelper::VerifyAccessCode(kUser, code == "000000" ? "111111" : "000000")).Get(),
                  false);
-        QCOMPARE(*Await(AWSHelper::VerifyAccessCode(kUser, code)).value, true);
+        QCOMPARE(Await(AWSHelper::VerifyAccessCode(kUser, code)).Get(), true);
         for (const QString& line : diagnostics.Lines())
             QVERIFY(!line.contains(code));
     }
@@ -105,7 +105,7 @@ private slots:
         const auto guestId = Await(guest.GetIdentityIdAsync());
         QVERIFY(!id.value->isEmpty() && *guestId.value != *id.value);
         // The REST API takes the new id token.
-        QCOMPARE((*Await(API::GetSensors()).value)->errorCode, 20000);
+        QCOMPARE((Await(API::GetSensors()).Get())->errorCode, 20000);
     }
 
     void forgotAndChangePassword()
@@ -118,7 +118,7 @@ private slots:
         QCOMPARE(refusalOf(Await(AWSHelper::ConfirmForgetPassword(kEmail, kSecond,
                                                                   code == "123456" ? "654321" : "123456"))),
                  QStringLiteral("CodeMismatchException"));
-        QCOMPARE(*Await(AWSHelper::ConfirmForgetPassword(kEmail, kSecond, code)).value, true);
+        QCOMPARE(Await(AWSHelper::ConfirmForgetPassword(kEmail, kSecond, code)).Get(), true);
         QVERIFY(!Await(AWSHelper::SignInUser(kUser, kEmail, kSecond)).Failed());
 
         QCOMPARE(refusalOf(Await(AWSHelper::ChangePasswordAsync(QStringLiteral("Wrong1pass"), kThird))),
@@ -131,8 +131,30 @@ private slots:
         QVERIFY(!Await(AWSHelper::SignInUser(kUser, kEmail, kThird)).Failed());
     }
 
+    void deleteTheAccount()
+    {
+        QVERIFY(!Await(AWSHelper::SignInUser(kUser, kEmail, kThird)).Failed());
+        // Offline: false after one diagnostic line, nothing thrown.
+        QVERIFY(f.Fault({{"service", "idp"}, {"target", "DeleteUser"}, {"kind", "drop"}}));
+        DiagnosticCapture diagnostics;
+        QCOMPARE(Await(AWSHelper::DeleteUser()).Get(), false);
+        QCOMPARE(diagnostics.Lines().size(), 1);
+        QVERIFY(!diagnostics.Lines().first().contains(AWSHelper::Tokens()->access_token()));
+        f.ClearFaults();
+
+        QCOMPARE(Await(AWSHelper::DeleteUser()).Get(), true);
+        QCOMPARE(refusalOf(Await(AWSHelper::SignInUser(kUser, kEmail, kThird))),
+                 QStringLiteral("UserNotFoundException"));
+        // The local token set stays for the page to clear.
+        QVERIFY(AWSHelper::Tokens());
+    }
     void storageDayFile()
     {
+        // Another account, as after a log-out: the stored tokens gone, a new process.
+        for (const char* key : {"Tokens.id_token", "Tokens.access_token", "Tokens.refresh_token"})
+            f.app->Protected().Remove(QString::fromLatin1(key));
+        QVERIFY(!Await(f.app->Protected().Flush()).Failed());
+        f.NewProcess();
         QStringList sensors;
         const QString user = f.Seed(QStringLiteral("csv@example.com"), 1, &sensors);
         QVERIFY(!Await(AWSHelper::SignInUser(user, QString(), kPassword)).Failed());
@@ -143,7 +165,9 @@ private slots:
         const QString bucket = *(*list.value)->bucket;
 
         const auto s3 = AWSHelper::GetS3Client({});
-        QCOMPARE(*Await(CloudKit::AmazonS3Util::DoesS3BucketExistV2Async(*s3, bucket)).value, true);
+        const auto exists = Await(CloudKit::AmazonS3Util::DoesS3BucketExistV2Async(*s3, bucket));
+        QVERIFY2(!exists.Failed(), qPrintable(exists.ErrorText()));
+        QCOMPARE(*exists.value, true);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("day.csv"));
         const auto downloaded = Await(s3->DownloadToFilePathAsync(bucket, key, file));
@@ -151,24 +175,6 @@ private slots:
         QFile csv(file);
         QVERIFY(csv.open(QIODevice::ReadOnly));
         QVERIFY(csv.readLine().startsWith("\"datetime\",\"Temperature\",\"Humidity\",\"CO2\""));
-    }
-
-    void deleteTheAccount()
-    {
-        QVERIFY(!Await(AWSHelper::SignInUser(kUser, kEmail, kThird)).Failed());
-        // Offline: false after one diagnostic line, nothing thrown.
-        QVERIFY(f.Fault({{"service", "idp"}, {"target", "DeleteUser"}, {"kind", "drop"}}));
-        DiagnosticCapture diagnostics;
-        QCOMPARE(*Await(AWSHelper::DeleteUser()).value, false);
-        QCOMPARE(diagnostics.Lines().size(), 1);
-        QVERIFY(!diagnostics.Lines().first().contains(AWSHelper::Tokens()->access_token()));
-        f.ClearFaults();
-
-        QCOMPARE(*Await(AWSHelper::DeleteUser()).value, true);
-        QCOMPARE(refusalOf(Await(AWSHelper::SignInUser(kUser, kEmail, kThird))),
-                 QStringLiteral("UserNotFoundException"));
-        // The local token set stays for the page to clear.
-        QVERIFY(AWSHelper::Tokens());
     }
 };
 
