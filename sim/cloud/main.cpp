@@ -68,9 +68,11 @@ int main(int argc, char** argv)
                                   QStringLiteral("id"), def("POOL_ID", "ap-northeast-1_VelmoraLC"));
     const QCommandLineOption client(QStringLiteral("client-id"), QStringLiteral("App client id."),
                                     QStringLiteral("id"), def("CLIENTAPP_ID", "velmoralocalcloudclient001"));
-    const QCommandLineOption secret(QStringLiteral("client-secret"),
-                                    QStringLiteral("App client secret (code grant only)."),
-                                    QStringLiteral("secret"), def("CLIENTAPP_SECLET", ""));
+    const QCommandLineOption secret(
+        QStringLiteral("client-secret"), QStringLiteral("App client secret (code grant only)."),
+        QStringLiteral("secret"),
+        // The shipped configuration has no secret: the local cloud then uses one of its own.
+        def("CLIENTAPP_SECLET", "velmoralocalcloudsecret00000000000000000000000000001"));
     const QCommandLineOption identityPool(QStringLiteral("identity-pool-id"),
                                           QStringLiteral("Identity pool id."), QStringLiteral("id"),
                                           def("FED_POOL_ID", ""));

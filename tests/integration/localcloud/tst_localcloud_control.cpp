@@ -119,8 +119,9 @@ private slots:
         const QJsonObject defaults = QJsonDocument::fromJson(builtIn.readAll()).object();
         for (auto it = cfg.begin(); it != cfg.end(); ++it)
             QVERIFY2(defaults.contains(it.key()), qPrintable(it.key()));
-        for (const char* k : {"POOL_ID", "CLIENTAPP_ID", "CLIENTAPP_SECLET", "FED_POOL_ID", "BUCKET_NAME",
-                              "REGION", "URI_COGNITO_SNS_REDIRECT", "StageName"})
+        // The app client secret is empty in the built-in configuration; the local cloud has its own.
+        for (const char* k : {"POOL_ID", "CLIENTAPP_ID", "FED_POOL_ID", "BUCKET_NAME", "REGION",
+                              "URI_COGNITO_SNS_REDIRECT", "StageName"})
             QCOMPARE(cfg.value(QString::fromLatin1(k)), defaults.value(QString::fromLatin1(k)));
         QCOMPARE(cfg.value(QStringLiteral("POOL_ID")).toString().size(), 24);
         QCOMPARE(cfg.value(QStringLiteral("CLIENTAPP_ID")).toString().size(), 26);
