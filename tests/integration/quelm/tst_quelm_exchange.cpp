@@ -167,9 +167,9 @@ public:
                     });
             });
         });
-        qApp->installEventFilter(this);
+        QCoreApplication::instance()->installEventFilter(this);
     }
-    ~RestBehindFirstPiece() override { qApp->removeEventFilter(this); }
+    ~RestBehindFirstPiece() override { QCoreApplication::instance()->removeEventFilter(this); }
     bool Listening() const { return server.isListening(); }
     bool eventFilter(QObject*, QEvent* event) override
     {
