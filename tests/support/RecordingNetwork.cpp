@@ -108,8 +108,10 @@ QByteArray RecordingNetwork::Target(const CloudKit::HttpRequest& request)
 QString MakeToken(const QJsonObject& claims)
 {
     const auto part = [](const QJsonObject& o) {
-        return QString::fromLatin1(QJsonDocument(o).toJson(QJsonDocument::Compact)
-                                       .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        return QString::fromLatin1(
+            QJsonDocument(o)
+                .toJson(QJsonDocument::Compact)
+                .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     };
     return part({{QStringLiteral("alg"), QStringLiteral("none")}}) + QLatin1Char('.') + part(claims) +
            QStringLiteral(".c2ln");

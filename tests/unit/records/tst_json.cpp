@@ -123,6 +123,7 @@ private slots:
     void asyncReadRunsOnPoolAndHandsObjectsToCaller();
     void asyncFailuresReachTheCaller();
     void asyncWriteGivesBody();
+    void asyncPathKeepsHeapTexts();
 };
 
 void JsonTest::readAccepts_data()
@@ -623,6 +624,35 @@ void JsonTest::asyncWriteGivesBody()
         CO_COMPARE(body, QStringLiteral(R"({"mode":"mcu","fwName":""})"));
         const QString none = co_await JsonSerializeAsync(std::optional<PostUpdateSensorRequest>());
         CO_COMPARE(none, QStringLiteral("null"));
+    }());
+}
+
+// Texts of replies live on the heap with a reference count (unlike literals): reading and writing
+// such a text twice through the async path must leave it and the results intact.
+void JsonTest::asyncPathKeepsHeapTexts()
+{
+    Run([]() -> QCoro::Task<> {
+        const QByteArray message(300, 'm');
+        const QString text =
+            QString::fromUtf8(R"({"errorCode":20000,"message":")" + message + R"(","sensorId":"S1"})");
+        for (int read = 1; read <= 2; ++read) {
+            const auto reply = co_await JsonDeserializeAsync<CommonResponse>(text);
+            CO_VERIFY(reply);
+            CO_COMPARE(reply->errorCode, 20000);
+            CO_COMPARE(reply->message.value_or(QString()), QString::fromLatin1(message));
+            CO_COMPARE(reply->sensorId.value_or(QString()), QStringLiteral("S1"));
+        }
+        CO_COMPARE(text.size(), 300 + 48);
+
+        PostUpdateSensorRequest update;
+        update.mode = QString::fromLatin1(message);
+        update.fwName = QString::number(20000);
+        for (int write = 1; write <= 2; ++write) {
+            const QString body = co_await JsonSerializeAsync(update);
+            CO_COMPARE(body,
+                       QStringLiteral(R"({"mode":"%1","fwName":"20000"})").arg(QString::fromLatin1(message)));
+        }
+        CO_COMPARE(update.mode.value_or(QString()), QString::fromLatin1(message));
     }());
 }
 
