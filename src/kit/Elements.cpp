@@ -228,6 +228,7 @@ void Chart::SetPoints(const QList<ChartPoint>& points)
     if (next == points_)
         return;
     points_ = std::move(next);
+    ++revision_;
     emit PointsChanged();
 }
 
