@@ -1,7 +1,7 @@
 // Element objects the layouts bind: the tappable label, the list view's rows and selection, the
 // chart's points and how they reach a Qt Charts series, and the design's image paths.
 #include "KitTest.h"
-#include "kit/Assets.h"
+#include "kit/ImageSources.h"
 #include "kit/Elements.h"
 
 #include <QAbstractItemModelTester>
@@ -217,24 +217,31 @@ private slots:
         chart.Feed(nullptr);
     }
 
-    void assetPathsBecomeResourceUrls_data()
+    // What "Assets/x.png" in a layout becomes once resolved against the layout's own URL, and
+    // what must stay as it is.
+    void imageSourcesMapToTheAssets_data()
     {
-        QTest::addColumn<QString>("designPath");
-        QTest::addColumn<QUrl>("url");
-        QTest::newRow("design path") << "Assets/face_great.png" << QUrl("qrc:/Assets/face_great.png");
-        QTest::newRow("subfolder") << "Assets/setup/step1.png" << QUrl("qrc:/Assets/setup/step1.png");
-        QTest::newRow("rooted") << "/Assets/none.png" << QUrl("qrc:/Assets/none.png");
-        QTest::newRow("already a resource") << "qrc:/Assets/none.png" << QUrl("qrc:/Assets/none.png");
-        QTest::newRow("empty") << "" << QUrl();
-        QTest::newRow("web address") << "https://example.com/a.png" << QUrl("https://example.com/a.png");
-        QTest::newRow("other resource") << "qrc:/icons/a.png" << QUrl("qrc:/icons/a.png");
+        QTest::addColumn<QUrl>("resolved");
+        QTest::addColumn<QUrl>("loaded");
+        QTest::newRow("beside a product layout")
+            << QUrl("qrc:/qt/qml/Velmora/pages/Assets/face_great.png") << QUrl("qrc:/Assets/face_great.png");
+        QTest::newRow("beside a test layout") << QUrl("qrc:/test/Assets/none.png") << QUrl("qrc:/Assets/none.png");
+        QTest::newRow("subfolder") << QUrl("qrc:/qt/qml/Velmora/Assets/setup/MAC.jpg")
+                                   << QUrl("qrc:/Assets/setup/MAC.jpg");
+        QTest::newRow("already the asset") << QUrl("qrc:/Assets/none.png") << QUrl("qrc:/Assets/none.png");
+        QTest::newRow("other resource") << QUrl("qrc:/qt/qml/Velmora/icons/a.png")
+                                        << QUrl("qrc:/qt/qml/Velmora/icons/a.png");
+        QTest::newRow("a file") << QUrl("file:///home/u/Assets/a.png") << QUrl("file:///home/u/Assets/a.png");
+        QTest::newRow("the web") << QUrl("https://example.com/Assets/a.png")
+                                 << QUrl("https://example.com/Assets/a.png");
+        QTest::newRow("empty") << QUrl() << QUrl();
     }
 
-    void assetPathsBecomeResourceUrls()
+    void imageSourcesMapToTheAssets()
     {
-        QFETCH(QString, designPath);
-        QFETCH(QUrl, url);
-        QCOMPARE(Kit::Assets::Url(designPath), url);
+        QFETCH(QUrl, resolved);
+        QFETCH(QUrl, loaded);
+        QCOMPARE(Kit::ImageSources::Map(resolved), loaded);
     }
 };
 
