@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 
-Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
+#include "VelmoraQmlPlugins.h" // the project's static QML modules
 
 namespace {
 
