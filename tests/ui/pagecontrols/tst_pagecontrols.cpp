@@ -9,6 +9,7 @@
 #include "kit/Pickers.h"
 #include "kit/ThemeBinding.h"
 #include "kit/Theme.h"
+#include "ui/ShellScene.h"
 #include "ui/UiTest.h"
 
 #include <QApplication>
@@ -19,7 +20,7 @@
 #include "VelmoraQmlPlugins.h" // the project's static QML modules
 
 using namespace Velmora;
-using UiTest::click;
+using UiTest::clickItem;
 using UiTest::findNamed;
 using UiTest::findText;
 
@@ -54,12 +55,6 @@ private:
     QObject* pageTitleObject() { return &PageTitle; }
 };
 
-void typeText(QQuickWindow* window, const QString& text)
-{
-    for (QChar c : text)
-        QTest::keyClick(window, c.toLatin1());
-}
-
 // A point of a rich text item whose link is `link` (the text item's own hit test).
 std::optional<QPoint> pointOfLink(QQuickItem* text, const QString& link)
 {
@@ -76,7 +71,7 @@ std::optional<QPoint> pointOfLink(QQuickItem* text, const QString& link)
 
 } // namespace
 
-class KitControlsTest : public QObject {
+class PageControlsTest : public QObject {
     Q_OBJECT
     std::unique_ptr<UiTest::ShellScene> scene;
     ControlsPage* page = nullptr;
@@ -132,22 +127,22 @@ private slots:
         QQuickItem* up = findNamed(root, "stepUp");
         QQuickItem* field = findNamed(root, "inputLowField");
         QVERIFY(up && field);
-        click(window, up);
+        clickItem(window, up);
         QCOMPARE(stepper.Value(), 11.0);
         QTRY_COMPARE(field->property("text").toString(), QStringLiteral("11"));
 
-        click(window, field);
+        clickItem(window, field);
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
-        typeText(window, QStringLiteral("15"));
+        UiTest::typeText(window, QStringLiteral("15"));
         QCOMPARE(entry.Text(), QStringLiteral("15"));
         QCOMPARE(stepper.Value(), 15.0);
-        click(window, findNamed(root, "stepDown"));
+        clickItem(window, findNamed(root, "stepDown"));
         QTRY_COMPARE(field->property("text").toString(), QStringLiteral("14"));
 
         // At the end of the range the button stands disabled and a click does nothing.
         stepper.SetValue(21474836);
         QTRY_VERIFY(!up->isEnabled());
-        click(window, up);
+        clickItem(window, up);
         QCOMPARE(stepper.Value(), 21474836.0);
     }
 
@@ -164,7 +159,7 @@ private slots:
         QSignalSpy selected(&picker, &Kit::DatePicker::DateSelected);
         QTRY_VERIFY(findText(root, "dateText", QStringLiteral("5/10/2024")));
 
-        click(window, findNamed(root, "dateField"));
+        clickItem(window, findNamed(root, "dateField"));
         QTRY_VERIFY(findNamed(root, "monthGrid"));
         QTRY_VERIFY(findText(root, "monthTitle", QStringLiteral("May 2024")));
         QTest::qWait(100);
@@ -172,16 +167,16 @@ private slots:
         QVERIFY(!findNamed(root, "nextMonth")->isEnabled()); // June has no day in range
         QVERIFY(!findNamed(root, "previousMonth")->isEnabled());
 
-        click(window, findNamed(root, "day:2024-5-2")); // before the range: nothing
+        clickItem(window, findNamed(root, "day:2024-5-2")); // before the range: nothing
         QCOMPARE(selected.size(), 0);
         QVERIFY(findNamed(root, "monthGrid"));
-        click(window, findNamed(root, "day:2024-5-15"));
+        clickItem(window, findNamed(root, "day:2024-5-15"));
         QCOMPARE(picker.Date(), QDate(2024, 5, 15));
         QCOMPARE(selected.size(), 1);
         QTRY_VERIFY(!findNamed(root, "monthGrid"));
         QTRY_VERIFY(findText(root, "dateText", QStringLiteral("5/15/2024")));
 
-        click(window, findNamed(root, "dateField"));
+        clickItem(window, findNamed(root, "dateField"));
         QTRY_VERIFY(findNamed(root, "monthGrid"));
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!findNamed(root, "monthGrid"));
@@ -226,31 +221,31 @@ private slots:
         addRow(QStringLiteral("a@example.com"));
         addRow(QStringLiteral("b@example.com"));
         addRow(QStringLiteral("c@example.com"));
-        QTRY_VERIFY(findText(root, QString(), QStringLiteral("c@example.com")));
+        QTRY_VERIFY(UiTest::findShowing(root, QStringLiteral("c@example.com")));
 
         QPointer<QQuickItem> noteOfB = findNamed(root, "element:note:b@example.com");
         QVERIFY(noteOfB);
         QQuickItem* noteField =
-            UiTest::find(noteOfB, [](QQuickItem* i) { return i->inherits("QQuickTextField"); });
+            UiTest::findWhere(noteOfB, [](QQuickItem* i) { return i->inherits("QQuickTextField"); });
         QVERIFY(noteField);
-        click(window, noteField);
-        typeText(window, QStringLiteral("hello"));
+        clickItem(window, noteField);
+        UiTest::typeText(window, QStringLiteral("hello"));
         QCOMPARE(notes[1]->Text(), QStringLiteral("hello"));
-        click(window, findNamed(root, "element:check:c@example.com"));
+        clickItem(window, findNamed(root, "element:check:c@example.com"));
         QVERIFY(checks[2]->IsChecked());
         window->grabWindow().save(QStringLiteral(SCREENSHOT_DIR "/kit-rows.png"));
 
         stack.RemoveAt(0); // from code
-        QTRY_VERIFY(!findText(root, QString(), QStringLiteral("a@example.com")));
+        QTRY_VERIFY(!UiTest::findShowing(root, QStringLiteral("a@example.com")));
         QVERIFY2(noteOfB, "the other rows keep their controls");
         QCOMPARE(noteField->property("text").toString(), QStringLiteral("hello"));
 
-        click(window, findNamed(root, "element:delete:b@example.com")); // the row's own button
-        QTRY_VERIFY(!findText(root, QString(), QStringLiteral("b@example.com")));
+        clickItem(window, findNamed(root, "element:delete:b@example.com")); // the row's own button
+        QTRY_VERIFY(!UiTest::findShowing(root, QStringLiteral("b@example.com")));
         QCOMPARE(stack.Count(), 1);
-        QVERIFY(findText(root, QString(), QStringLiteral("c@example.com")));
+        QVERIFY(UiTest::findShowing(root, QStringLiteral("c@example.com")));
         stack.Clear();
-        QTRY_VERIFY(!findText(root, QString(), QStringLiteral("c@example.com")));
+        QTRY_VERIFY(!UiTest::findShowing(root, QStringLiteral("c@example.com")));
     }
 
     // A click on a row taps it, every time; the selection is raised once.
@@ -264,8 +259,8 @@ private slots:
         QSignalSpy tapped(&list, &Kit::ListView::ItemTapped);
         QSignalSpy selected(&list, &Kit::ListView::ItemSelected);
         QTRY_VERIFY(findNamed(root, "sensorRow1"));
-        click(window, findNamed(root, "sensorRow1"));
-        click(window, findNamed(root, "sensorRow1"));
+        clickItem(window, findNamed(root, "sensorRow1"));
+        clickItem(window, findNamed(root, "sensorRow1"));
         QCOMPARE(tapped.size(), 2);
         QCOMPARE(tapped.at(1).at(0).value<QObject*>(), &second);
         QCOMPARE(tapped.at(1).at(1).toInt(), 1);
@@ -356,7 +351,7 @@ private slots:
 
         scene->app.SetUserAppTheme(Kit::AppTheme::Dark);
         QTest::qWait(200);
-        qDebug() << findNamed(root, "themedBackground")->property("color") << backgroundAt() << Kit::Theme::IsDark() << UiTest::find(root, [](QQuickItem* i){ return i->objectName().startsWith("content"); })->property("color");
+        qDebug() << findNamed(root, "themedBackground")->property("color") << backgroundAt() << Kit::Theme::IsDark() << UiTest::findWhere(root, [](QQuickItem* i){ return i->objectName().startsWith("content"); })->property("color");
         QTRY_VERIFY(UiTest::near(backgroundAt(), Qt::black));
         QTRY_COMPARE(title->property("color").value<QColor>(), QColor(Qt::white));
         window->grabWindow().save(QStringLiteral(SCREENSHOT_DIR "/kit-theme-dark.png"));
@@ -369,7 +364,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QUICK_BACKEND", "software");
     QApplication a(argc, argv);
-    KitControlsTest t;
+    PageControlsTest t;
     return QTest::qExec(&t, argc, argv);
 }
-#include "tst_kitcontrols.moc"
+#include "tst_pagecontrols.moc"
