@@ -166,6 +166,15 @@ private slots:
         QTest::newRow("given errorCode")
             << QJsonObject{{"kind", "errorCode"}, {"errorCode", 50001}, {"path", "/prod/sensors"}}
             << "code50001";
+        QTest::newRow("given errorCode and status") << QJsonObject{{"kind", "errorCode"},
+                                                                   {"errorCode", 50001},
+                                                                   {"status", 500},
+                                                                   {"path", "/prod/sensors"}}
+                                                    << "status500code50001";
+        QTest::newRow("message only") << QJsonObject{{"kind", "message"},
+                                                     {"message", "Missing Authentication Token"},
+                                                     {"path", "/prod/sensors"}}
+                                      << "messageOnly";
         QTest::newRow("other method")
             << QJsonObject{{"kind", "html502"}, {"path", "/prod/sensors"}, {"method", "POST"}} << "normal";
         QTest::newRow("other path") << QJsonObject{{"kind", "html502"}, {"path", "/prod/data/*"}} << "normal";
@@ -208,6 +217,12 @@ private slots:
         } else if (expect == QStringLiteral("code50001")) {
             QCOMPARE(code(r), 50001);
             QVERIFY(!r.json().contains(QStringLiteral("sensors")));
+        } else if (expect == QStringLiteral("status500code50001")) {
+            QCOMPARE(r.status, 500);
+            QCOMPARE(code(r), 50001);
+        } else if (expect == QStringLiteral("messageOnly")) {
+            QCOMPARE(r.status, 403);
+            QCOMPARE(r.json(), (QJsonObject{{"message", "Missing Authentication Token"}}));
         } else if (expect == QStringLiteral("normal")) {
             QCOMPARE(code(r), 20000);
             QCOMPARE(r.json().value(QStringLiteral("sensors")).toObject().size(), 2);
@@ -218,6 +233,52 @@ private slots:
         // Control requests are never faulted, and clearing restores normal service.
         QCOMPARE(cloud.control("DELETE", QStringLiteral("/faults")).status, 200);
         QCOMPARE(code(sensors()), 20000);
+    }
+
+    void recordsRequestsAsSent()
+    {
+        QCOMPARE(cloud.control("DELETE", QStringLiteral("/requests")).status, 200);
+        cloud.request("PATCH",
+                      QUrl(cloud.address(QStringLiteral("api")) + QStringLiteral("/sensors/a%2Fb?x=1+2")),
+                      "{\"name\":\"\u00e9\"}",
+                      {{"Authorization", tokens.id.toLatin1()}, {"Content-Type", "application/json"}});
+        QCOMPARE(
+            cloud.control("POST", QStringLiteral("/faults"), {{"kind", "drop"}, {"path", "/prod/sensors"}})
+                .status,
+            200);
+        sensors();
+        cloud.request("GET", QUrl(cloud.address(QStringLiteral("connectivity"))));
+        const QJsonArray all = cloud.control("GET", QStringLiteral("/requests"))
+                                   .json()
+                                   .value(QStringLiteral("requests"))
+                                   .toArray();
+        const QJsonArray api = cloud.control("GET", QStringLiteral("/requests?service=api"))
+                                   .json()
+                                   .value(QStringLiteral("requests"))
+                                   .toArray();
+        // The control requests themselves are not recorded; the HTTP stack may send a dropped
+        // request again on a fresh connection.
+        QVERIFY(api.size() >= 2);
+        QCOMPARE(all.size(), api.size() + 1);
+        const QJsonObject patch = api.at(0).toObject();
+        QCOMPARE(patch.value("method").toString(), QStringLiteral("PATCH"));
+        QCOMPARE(patch.value("path").toString(), QStringLiteral("/prod/sensors/a%2Fb"));
+        QCOMPARE(patch.value("query").toString(), QStringLiteral("x=1+2"));
+        QCOMPARE(patch.value("body").toString(), QStringLiteral("{\"name\":\"\u00e9\"}"));
+        bool sawToken = false;
+        for (const QJsonValue& h : patch.value("headers").toArray())
+            sawToken |= h.toArray().at(0).toString().toLower() == QStringLiteral("authorization") &&
+                        h.toArray().at(1).toString() == tokens.id;
+        QVERIFY(sawToken);
+        for (qsizetype i = 1; i < api.size(); ++i)
+            QCOMPARE(api.at(i).toObject().value("status").toInt(), 0);
+        QCOMPARE(all.last().toObject().value("service").toString(), QStringLiteral("web"));
+        QCOMPARE(cloud.control("DELETE", QStringLiteral("/requests")).status, 200);
+        QVERIFY(cloud.control("GET", QStringLiteral("/requests"))
+                    .json()
+                    .value(QStringLiteral("requests"))
+                    .toArray()
+                    .isEmpty());
     }
 
     void faultsOnTheJsonServicesAndTheConnectivityTest()
@@ -249,6 +310,42 @@ private slots:
         QCOMPARE(cloud.request("GET", QUrl(cloud.address(QStringLiteral("connectivity")))).status, 502);
     }
 
+    // A refusal by name is not served; a status fault is served and only its status changes.
+    void serviceErrorAndStatusFaults()
+    {
+        QCOMPARE(cloud
+                     .control("POST", QStringLiteral("/faults"),
+                              {{QStringLiteral("kind"), QStringLiteral("serviceError")},
+                               {QStringLiteral("service"), QStringLiteral("idp")},
+                               {QStringLiteral("target"), QStringLiteral("SignUp")},
+                               {QStringLiteral("errorType"), QStringLiteral("UnexpectedLambdaException")},
+                               {QStringLiteral("times"), 1}})
+                     .status,
+                 200);
+        const QString email = QStringLiteral("fault-kinds@example.com");
+        const QString name = QStringLiteral("fault-kindsexample.com");
+        const Reply refused = cloud.signUp(name, email, kPassword);
+        QCOMPARE(refused.status, 400);
+        QCOMPARE(refused.json().value(QStringLiteral("__type")).toString(),
+                 QStringLiteral("UnexpectedLambdaException"));
+        QCOMPARE(refused.headers.value("x-amzn-errortype"), QByteArray("UnexpectedLambdaException:"));
+        QVERIFY(cloud.control("GET", QStringLiteral("/users?name=") + name).status != 200);
+
+        QCOMPARE(cloud
+                     .control("POST", QStringLiteral("/faults"),
+                              {{QStringLiteral("kind"), QStringLiteral("status")},
+                               {QStringLiteral("service"), QStringLiteral("idp")},
+                               {QStringLiteral("target"), QStringLiteral("SignUp")},
+                               {QStringLiteral("status"), 202},
+                               {QStringLiteral("times"), 1}})
+                     .status,
+                 200);
+        const Reply accepted = cloud.signUp(name, email, kPassword);
+        QCOMPARE(accepted.status, 202);
+        QVERIFY(!accepted.json().value(QStringLiteral("UserSub")).toString().isEmpty());
+        QCOMPARE(cloud.control("GET", QStringLiteral("/users?name=") + name).status, 200);
+    }
+
     void controlRefusals_data()
     {
         QTest::addColumn<QByteArray>("method");
@@ -261,6 +358,11 @@ private slots:
             << QByteArray("POST") << "/faults" << QByteArray(R"({"kind":"drop","service":"x"})") << 400;
         QTest::newRow("errorCode without code")
             << QByteArray("POST") << "/faults" << QByteArray(R"({"kind":"errorCode"})") << 400;
+        QTest::newRow("serviceError without errorType")
+            << QByteArray("POST") << "/faults" << QByteArray(R"({"kind":"serviceError","service":"idp"})")
+            << 400;
+        QTest::newRow("status without status")
+            << QByteArray("POST") << "/faults" << QByteArray(R"({"kind":"status"})") << 400;
         QTest::newRow("malformed") << QByteArray("POST") << "/seed" << QByteArray("{") << 400;
         QTest::newRow("seed twice") << QByteArray("POST") << "/seed"
                                     << QByteArray(R"({"email":"ctl@example.com"})") << 400;
