@@ -57,6 +57,13 @@ QString entryText(double value)
     return QLocale::c().toString(value, 'g', QLocale::FloatingPointShortest);
 }
 
+// A label's text as the rows send it: never none.
+QString sentText(const Kit::Label* label)
+{
+    const QString text = label ? label->Text() : QString();
+    return text.isNull() ? QString(QLatin1String("")) : text;
+}
+
 Kit::Label* rowLabel(Kit::View* view)
 {
     return view && view->metaObject() == &Kit::Label::staticMetaObject ? static_cast<Kit::Label*>(view)
@@ -403,10 +410,11 @@ QList<ChangeThresholdPage::mailInfo> ChangeThresholdPage::getDisplayMailAddresse
         const Kit::Label* address = rowLabel(RowElement(row, QStringLiteral("mailAddress")));
         const Kit::Label* approval = rowLabel(RowElement(row, QStringLiteral("approval")));
         m.admin = admin && admin->Text() == adminText;
-        m.mailAddress = address ? address->Text() : QString();
+        m.mailAddress = sentText(address);
         // The approval goes back as the cloud's own value, whatever the label says in this
         // language; an address not yet approved goes back without one.
-        m.approval = approval && !approval->Text().isEmpty() ? QString::fromUtf8(ApprovedValue) : QString();
+        m.approval = approval && !approval->Text().isEmpty() ? QString::fromUtf8(ApprovedValue)
+                                                             : QString(QLatin1String(""));
         list.append(m);
     }
     return list;
