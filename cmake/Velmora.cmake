@@ -82,3 +82,16 @@ function(velmora_qml_types target)
     set_property(GLOBAL APPEND PROPERTY VELMORA_QML_PLUGIN_CLASSES ${class}Plugin)
   endif()
 endfunction()
+
+# velmora_link_whole(<target> <static libraries...>)
+# Links every object of the libraries into <target>, also those nothing refers to (their static
+# registrations, such as VELMORA_PAGE_TYPE, must run). Missing libraries are skipped.
+function(velmora_link_whole target)
+  foreach(lib ${ARGN})
+    if(TARGET ${lib})
+      target_link_libraries(${target} PRIVATE ${lib})
+      target_link_options(${target} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:${lib}>" "LINKER:--no-whole-archive")
+      add_dependencies(${target} ${lib})
+    endif()
+  endforeach()
+endfunction()

@@ -35,16 +35,16 @@ ChartView {
         }
     }
 
+    // Each change of the points (a Connections handler cannot name a signal that starts with a
+    // capital letter in Qt 6.4: the revision stands in for PointsChanged).
+    readonly property int revision: view.element ? view.element.Revision : -1
     function feed() {
         if (view.element)
             view.element.Feed(line)
         else
             line.clear()
     }
+    onRevisionChanged: view.feed()
     onElementChanged: view.feed()
     Component.onCompleted: view.feed()
-    Connections {
-        target: view.element
-        function onPointsChanged() { view.feed() }
-    }
 }

@@ -1,9 +1,11 @@
 #include "Head.h"
 #include "KeychainCredentialStore.h"
 #include "UiProbe.h"
+#include "SaveFileService.h"
 
 #include "kit/DebugLog.h"
 #include "kit/DependencyService.h"
+#include "kit/WebView.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -116,6 +118,8 @@ void App::OnLaunched(const LaunchActivatedEventArgs& e)
         connect(rootFrame, &Frame::NavigationFailed, this, &App::OnNavigationFailed);
         if (!Kit::DependencyService::Get<Kit::CredentialStore>())
             Kit::DependencyService::Register<Kit::CredentialStore, KeychainCredentialStore>();
+        if (!Kit::DependencyService::Get<ISaveFileService>())
+            Kit::DependencyService::Register<ISaveFileService, SaveFileService>();
         Kit::Forms::Init(e.Arguments.isEmpty() ? QStringList{} : QStringList{e.Arguments},
                          {Kit::ControlKind::BusyIndicator, Kit::ControlKind::ComboBox,
                           Kit::ControlKind::TextInputLayout, Kit::ControlKind::Chart});
@@ -163,6 +167,9 @@ MainPage::MainPage(const QString& arguments) : arguments_(arguments)
 
 int Program::Main(int argc, char** argv, MainPage::SharedAppFactory sharedApp)
 {
+    // What the web engine needs of the process, before the application object exists (the engine
+    // itself loads with the first web view).
+    Kit::WebView::PrepareProcess();
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
