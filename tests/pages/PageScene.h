@@ -1,9 +1,9 @@
 #pragma once
 // The settings pages against the local cloud: a signed-in account with seeded sensors, the
-// application object with its flyout shell shown (as after a sign-in), alerts answered by a
+// application started again after that sign-in with its flyout shell shown, alerts answered by a
 // script, and the pages pushed on the shell's detail stack as the settings menu pushes them.
 // The waits of the pages run on a small time scale.
-#include "integration/cloud/CloudTest.h"
+#include "AppProcess.h"
 
 #include "kit/CultureInfo.h"
 #include "kit/Essentials.h"
@@ -23,29 +23,22 @@ public:
     // Starts the local cloud (once per test program).
     bool Start()
     {
-        if (!f.Start())
+        if (!process.Start())
             return false;
-        Kit::Connectivity::SetSource(std::make_unique<Kit::ManualConnectivitySource>());
-        Kit::AlertPresenter::Install(&alerts);
         Kit::Timing::SetScale(0.01);
         return true;
     }
     ~PageScene()
     {
-        Kit::AlertPresenter::Install(nullptr);
-        app.reset();
+        process.EndProcess();
         CS::UserDataModel::Instance().ResetForTests();
         Kit::Timing::SetScale(1.0);
     }
 
-    // A new account with sensors of these names and `days` of readings, signed in, its sensors
-    // loaded and the shell shown; false on failure (the reason is logged).
+    // A new account with sensors of these names and `days` of readings, which signed in during an
+    // earlier run: this start shows the shell with its sensors. False on failure (logged).
     bool NewAccount(const QStringList& names, int days = 2)
     {
-        app.reset();
-        CS::AWSHelper::ResetForTests();
-        CS::UserDataModel::Instance().ResetForTests();
-        alerts.ClearHistory();
         email = QStringLiteral("user%1@example.com").arg(++accounts_);
         QJsonArray sensorNames;
         for (const QString& n : names)
@@ -64,32 +57,17 @@ public:
         sensorIds.clear();
         for (const QJsonValue& v : seed.json().value(QStringLiteral("sensors")).toArray())
             sensorIds.append(v.toString());
-
-        app = std::make_unique<App>();
-        app->SetStores(std::make_unique<Kit::PropertyStore>(
-                           dir_.filePath(QStringLiteral("settings-%1.conf").arg(accounts_))),
-                       &secrets_);
-        // Nobody is signed in at the start: the sign-in page comes first.
-        const auto loaded = Await(app->Load());
-        if (loaded.Failed() || !QTest::qWaitFor([this] { return app->IsFirstPageShown(); }, 10000))
+        if (!process.SignedInBefore(email))
             return false;
-        // Then as the sign-in page does: the address remembered, the sensors loaded, the shell shown.
+        // The sign-in page remembers the address.
         CS::Uty::StoreParam(QString::fromLatin1(CS::SettingsKey::UserMailAddress), email);
-        const auto signedIn = Await(CS::AWSHelper::SignInUser(username, email, kPassword));
-        if (signedIn.Failed()) {
-            qWarning() << "sign-in" << signedIn.ErrorText();
-            return false;
-        }
-        const auto sensors = Await(CS::UserDataModel::Instance().GetSensors());
-        if (sensors.Failed())
-            return false;
-        app->SetMainPage();
+        process.NewProcess();
         alerts.ClearHistory();
         f.ClearRequests();
-        return Shell() && Detail();
+        return Shell() && Detail() && CS::UserDataModel::Instance().Sensors().size() == names.size();
     }
 
-    MainPage* Shell() const { return app ? app->FlyoutShell() : nullptr; }
+    MainPage* Shell() const { return process.Shell(); }
     Kit::NavigationPage* Detail() const
     {
         return Shell() ? qobject_cast<Kit::NavigationPage*>(Shell()->Detail()) : nullptr;
@@ -144,16 +122,15 @@ public:
     }
     void ClearFaults() { f.ClearFaults(); }
 
-    CloudFixture f;
-    Kit::ScriptedAlertPresenter alerts;
-    std::unique_ptr<App> app;
+    AppProcess process;
+    CloudFixture& f = process.cloud;
+    Kit::ScriptedAlertPresenter& alerts = process.alerts;
+    std::unique_ptr<App>& app = process.app;
     QString email;
     QString username;
     QStringList sensorIds; // in registration order
 
 private:
-    QTemporaryDir dir_;
-    Kit::MemoryCredentialStore secrets_;
     int accounts_ = 0;
 };
 
