@@ -8,7 +8,6 @@
 #include "kit/FormattedText.h"
 #include "kit/Pickers.h"
 #include "kit/ThemeBinding.h"
-#include "kit/Theme.h"
 #include "ui/ShellScene.h"
 #include "ui/UiTest.h"
 
@@ -20,7 +19,6 @@
 #include "VelmoraQmlPlugins.h" // the project's static QML modules
 
 using namespace Velmora;
-using UiTest::clickItem;
 using UiTest::findNamed;
 using UiTest::findText;
 
@@ -78,6 +76,15 @@ class PageControlsTest : public QObject {
     QQuickWindow* window = nullptr;
     QQuickItem* root = nullptr;
 
+    // A click where the item is drawn now: the window is laid out and rendered first (rows and
+    // popups that just came may still move).
+    void press(QQuickItem* item)
+    {
+        QVERIFY(item);
+        UiTest::render(window);
+        UiTest::clickItem(window, item);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -127,22 +134,22 @@ private slots:
         QQuickItem* up = findNamed(root, "stepUp");
         QQuickItem* field = findNamed(root, "inputLowField");
         QVERIFY(up && field);
-        clickItem(window, up);
+        press(up);
         QCOMPARE(stepper.Value(), 11.0);
         QTRY_COMPARE(field->property("text").toString(), QStringLiteral("11"));
 
-        clickItem(window, field);
+        press(field);
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
         UiTest::typeText(window, QStringLiteral("15"));
         QCOMPARE(entry.Text(), QStringLiteral("15"));
         QCOMPARE(stepper.Value(), 15.0);
-        clickItem(window, findNamed(root, "stepDown"));
+        press(findNamed(root, "stepDown"));
         QTRY_COMPARE(field->property("text").toString(), QStringLiteral("14"));
 
         // At the end of the range the button stands disabled and a click does nothing.
         stepper.SetValue(21474836);
         QTRY_VERIFY(!up->isEnabled());
-        clickItem(window, up);
+        press(up);
         QCOMPARE(stepper.Value(), 21474836.0);
     }
 
@@ -159,7 +166,7 @@ private slots:
         QSignalSpy selected(&picker, &Kit::DatePicker::DateSelected);
         QTRY_VERIFY(findText(root, "dateText", QStringLiteral("5/10/2024")));
 
-        clickItem(window, findNamed(root, "dateField"));
+        press(findNamed(root, "dateField"));
         QTRY_VERIFY(findNamed(root, "monthGrid"));
         QTRY_VERIFY(findText(root, "monthTitle", QStringLiteral("May 2024")));
         QTest::qWait(100);
@@ -167,16 +174,16 @@ private slots:
         QVERIFY(!findNamed(root, "nextMonth")->isEnabled()); // June has no day in range
         QVERIFY(!findNamed(root, "previousMonth")->isEnabled());
 
-        clickItem(window, findNamed(root, "day:2024-5-2")); // before the range: nothing
+        press(findNamed(root, "day:2024-5-2")); // before the range: nothing
         QCOMPARE(selected.size(), 0);
         QVERIFY(findNamed(root, "monthGrid"));
-        clickItem(window, findNamed(root, "day:2024-5-15"));
+        press(findNamed(root, "day:2024-5-15"));
         QCOMPARE(picker.Date(), QDate(2024, 5, 15));
         QCOMPARE(selected.size(), 1);
         QTRY_VERIFY(!findNamed(root, "monthGrid"));
         QTRY_VERIFY(findText(root, "dateText", QStringLiteral("5/15/2024")));
 
-        clickItem(window, findNamed(root, "dateField"));
+        press(findNamed(root, "dateField"));
         QTRY_VERIFY(findNamed(root, "monthGrid"));
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!findNamed(root, "monthGrid"));
@@ -228,10 +235,10 @@ private slots:
         QQuickItem* noteField =
             UiTest::findWhere(noteOfB, [](QQuickItem* i) { return i->inherits("QQuickTextField"); });
         QVERIFY(noteField);
-        clickItem(window, noteField);
+        press(noteField);
         UiTest::typeText(window, QStringLiteral("hello"));
         QCOMPARE(notes[1]->Text(), QStringLiteral("hello"));
-        clickItem(window, findNamed(root, "element:check:c@example.com"));
+        press(findNamed(root, "element:check:c@example.com"));
         QVERIFY(checks[2]->IsChecked());
         window->grabWindow().save(QStringLiteral(SCREENSHOT_DIR "/kit-rows.png"));
 
@@ -240,7 +247,7 @@ private slots:
         QVERIFY2(noteOfB, "the other rows keep their controls");
         QCOMPARE(noteField->property("text").toString(), QStringLiteral("hello"));
 
-        clickItem(window, findNamed(root, "element:delete:b@example.com")); // the row's own button
+        press(findNamed(root, "element:delete:b@example.com")); // the row's own button
         QTRY_VERIFY(!UiTest::findShowing(root, QStringLiteral("b@example.com")));
         QCOMPARE(stack.Count(), 1);
         QVERIFY(UiTest::findShowing(root, QStringLiteral("c@example.com")));
@@ -259,8 +266,8 @@ private slots:
         QSignalSpy tapped(&list, &Kit::ListView::ItemTapped);
         QSignalSpy selected(&list, &Kit::ListView::ItemSelected);
         QTRY_VERIFY(findNamed(root, "sensorRow1"));
-        clickItem(window, findNamed(root, "sensorRow1"));
-        clickItem(window, findNamed(root, "sensorRow1"));
+        press(findNamed(root, "sensorRow1"));
+        press(findNamed(root, "sensorRow1"));
         QCOMPARE(tapped.size(), 2);
         QCOMPARE(tapped.at(1).at(0).value<QObject*>(), &second);
         QCOMPARE(tapped.at(1).at(1).toInt(), 1);
@@ -302,17 +309,14 @@ private slots:
         QQuickItem* label = findNamed(root, "licenseLabel");
         QTRY_VERIFY(label && label->property("text").toString().contains("MIT License"));
         QTRY_VERIFY(label->height() > 40);
+        UiTest::render(window);
         QVERIFY(label->property("text").toString().contains("QCoro &lt;async&gt;"));
         const std::optional<QPoint> mit = pointOfLink(label, QStringLiteral("span:7"));
         const std::optional<QPoint> lgpl = pointOfLink(label, QStringLiteral("span:2"));
         QVERIFY(mit && lgpl);
         QVERIFY(!pointOfLink(label, QStringLiteral("span:0"))); // a library name is no link
 
-        qDebug() << *mit << label->property("text").toString();
-        window->grabWindow().save(QStringLiteral(SCREENSHOT_DIR "/kit-spans.png"));
-        QSignalSpy act(label, SIGNAL(linkActivated(QString)));
         QTest::mouseClick(window, Qt::LeftButton, {}, *mit);
-        qDebug() << "activated" << act;
         QTRY_COMPARE(launched, QList<QUrl>{QUrl(QStringLiteral("https://licenses.example/mit"))});
         QTest::mouseClick(window, Qt::LeftButton, {},
                           UiTest::centreOf(label) - QPoint(0, label->height() / 2 - 4));
@@ -350,8 +354,6 @@ private slots:
         window->grabWindow().save(QStringLiteral(SCREENSHOT_DIR "/kit-theme-light.png"));
 
         scene->app.SetUserAppTheme(Kit::AppTheme::Dark);
-        QTest::qWait(200);
-        qDebug() << findNamed(root, "themedBackground")->property("color") << backgroundAt() << Kit::Theme::IsDark() << UiTest::findWhere(root, [](QQuickItem* i){ return i->objectName().startsWith("content"); })->property("color");
         QTRY_VERIFY(UiTest::near(backgroundAt(), Qt::black));
         QTRY_COMPARE(title->property("color").value<QColor>(), QColor(Qt::white));
         window->grabWindow().save(QStringLiteral(SCREENSHOT_DIR "/kit-theme-dark.png"));
