@@ -1,8 +1,10 @@
 #include "AppSettingPage.h"
 #include "AccountSettingPage.h"
 #include "App.h"
+#include "ChangeThresholdPage.h"
 #include "OpenSourceLicense.h"
 #include "PageHelpers.h"
+#include "SensorListPage.h"
 
 #include "kit/Essentials.h"
 #include "kit/PageTypes.h"
@@ -78,18 +80,19 @@ QUrl AppSettingPage::Layout() const
 
 PageType AppSettingPage::CsvTarget()
 {
+    // The CSV export page is not part of the application yet: the row leads nowhere until then.
     return PageType::NotYetBuilt(QStringLiteral("SaveCsvPage"));
 }
 
 PageType AppSettingPage::SensorListTarget(CS::SELECT_ACTION action)
 {
-    Q_UNUSED(action)
-    return PageType::NotYetBuilt(QStringLiteral("SensorListPage"));
+    return {QStringLiteral("SensorListPage"),
+            [action]() -> Kit::Page* { return new SensorListPage(action); }};
 }
 
 PageType AppSettingPage::ThresholdTarget()
 {
-    return PageType::NotYetBuilt(QStringLiteral("ChangeThresholdPage"));
+    return PageType::Of<ChangeThresholdPage>();
 }
 
 PageType AppSettingPage::AccountTarget()
