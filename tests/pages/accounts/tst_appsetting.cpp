@@ -6,6 +6,7 @@
 #include "PageScene.h"
 
 #include "RecordingNetwork.h"
+#include "kit/Config.h"
 #include "pages/AccountSettingPage.h"
 #include "pages/AddSensorPage.h"
 #include "pages/AppSettingPage.h"
@@ -13,6 +14,7 @@
 #include "pages/OpenSourceLicense.h"
 #include "pages/SensorDataPage.h"
 #include "pages/SensorListPage.h"
+#include "pages/WebManualPage.h"
 #include "texts/AppResources.h"
 
 #include <QApplication>
@@ -253,6 +255,39 @@ private slots:
         QCOMPARE(ClassOf(scene.Detail()->RootPage()), root);
         QCOMPARE(scene.Detail()->Depth(), 1);
         QTRY_VERIFY(!menu);
+    }
+
+    // The manual page's back key brings back the shell the application keeps, at its root
+    // detail, from the detail stack or from in place of the shell.
+    void manualBackKeyKeepsTheShell_data()
+    {
+        QTest::addColumn<bool>("asMainPage");
+        QTest::newRow("on the detail stack") << false;
+        QTest::newRow("in place of the shell") << true;
+    }
+    void manualBackKeyKeepsTheShell()
+    {
+        QFETCH(bool, asMainPage);
+        QVERIFY(scene.NewAccount({QStringLiteral("Office")}));
+        MainPage* shell = scene.Shell();
+        QPointer<Kit::NavigationPage> detail = scene.Detail();
+        auto* manual = new WebManualPage();
+        QCOMPARE(manual->manual()->Source(), QUrl(Kit::Config::Get(QStringLiteral("WEB_MANUAL_URL"))));
+        QCOMPARE(manual->manual()->Source().path(), QStringLiteral("/zefra/"));
+        QCOMPARE(manual->PageTitle()->Text(), AppResources::STR_WEB_MANUAL());
+        QPointer<WebManualPage> shown(manual);
+        if (asMainPage)
+            scene.app->Kit::Application::SetMainPage(manual);
+        else
+            scene.Push(manual);
+        QVERIFY(manual->IsAppeared());
+        QVERIFY(scene.app->SendBackButtonPressed());
+        QCOMPARE(scene.app->MainPage(), shell);
+        QCOMPARE(scene.app->FlyoutShell(), shell);
+        QVERIFY(scene.Detail() != detail.data());
+        QCOMPARE(ClassOf(scene.Detail()->RootPage()), QStringLiteral("SensorDataPage"));
+        QCOMPARE(scene.Detail()->Depth(), 1);
+        QTRY_VERIFY(!shown);
     }
 };
 
