@@ -11,7 +11,10 @@ Rectangle {
 
     ItemsListView {
         objectName: "appSettingList"
-        anchors.fill: parent
+        // Not anchored: the page is laid out once with a negative height inside its navigation
+        // page, which a list's cache buffer does not take.
+        width: layout.width
+        height: Math.max(0, layout.height)
         element: layout.page.appSettingList
         delegate: Rectangle {
             id: row
