@@ -54,8 +54,12 @@ QCoro::Task<Detail::JsonReply> call(StatePtr s, const char* operation, QJsonObje
 
 QCoro::Task<QString> identityId(StatePtr s)
 {
-    if (!s->identityId.isEmpty())
-        co_return s->identityId;
+    // Copies: QCoro 0.8 moves from a non-const lvalue given to co_return, which would empty the
+    // kept value.
+    if (!s->identityId.isEmpty()) {
+        const QString kept = s->identityId;
+        co_return kept;
+    }
     const quint64 generation = s->generation;
     QJsonObject body{{QStringLiteral("IdentityPoolId"), s->identityPoolId}};
     if (!s->logins.isEmpty())
@@ -72,8 +76,10 @@ QCoro::Task<QString> identityId(StatePtr s)
 QCoro::Task<ImmutableCredentials> credentials(StatePtr s)
 {
     if (s->credentials &&
-        Kit::Clock::UnixSeconds() + CognitoAWSCredentials::RenewBeforeExpirySeconds < s->expiration)
-        co_return *s->credentials;
+        Kit::Clock::UnixSeconds() + CognitoAWSCredentials::RenewBeforeExpirySeconds < s->expiration) {
+        const ImmutableCredentials kept = *s->credentials;
+        co_return kept;
+    }
     const quint64 generation = s->generation;
     const QString id = co_await identityId(s);
     QJsonObject body{{QStringLiteral("IdentityId"), id}};

@@ -4,7 +4,9 @@
 #include "Tls.h"
 #include "kit/Timing.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
+#include <QThread>
 #include <QThreadStorage>
 
 namespace Velmora::CloudKit {
@@ -110,12 +112,28 @@ QNetworkAccessManager& HttpClient::Manager()
     return state_->nam;
 }
 
+namespace {
+QThreadStorage<HttpClient*>& perThread()
+{
+    static QThreadStorage<HttpClient*> clients;
+    return clients;
+}
+void dropMainThreadClient()
+{
+    perThread().setLocalData(nullptr); // deletes it
+}
+} // namespace
+
 HttpClient& HttpClient::Shared()
 {
-    static QThreadStorage<HttpClient*> perThread;
-    if (!perThread.hasLocalData())
-        perThread.setLocalData(new HttpClient());
-    return *perThread.localData();
+    if (!perThread().hasLocalData()) {
+        perThread().setLocalData(new HttpClient());
+        // The main thread's client goes with the application object, while Qt still runs.
+        if (QCoreApplication::instance() &&
+            QThread::currentThread() == QCoreApplication::instance()->thread())
+            qAddPostRoutine(dropMainThreadClient);
+    }
+    return *perThread().localData();
 }
 
 } // namespace Velmora::CloudKit

@@ -41,7 +41,9 @@ QCoro::Task<JsonReply> CallJsonService(JsonCall call)
     const HttpResponse reply = co_await HttpClient::Shared().SendAsync(std::move(request));
     if (reply.StatusCode < 200 || reply.StatusCode > 299) {
         ServiceError error = ErrorFromReply(reply);
-        Kit::DebugLog(operation + QStringLiteral("/errorCode=") + error.ErrorCode());
+        const QString name = error.ErrorCode().isEmpty() ? QStringLiteral("HTTP %1").arg(error.StatusCode())
+                                                         : error.ErrorCode();
+        Kit::DebugLog(operation + QStringLiteral("/errorCode=") + name);
         throw error;
     }
     JsonReply out;

@@ -6,14 +6,23 @@
 #include <QFile>
 #include <QMutex>
 #include <QSslCertificate>
+#include <optional>
 
 namespace Velmora::CloudKit {
 namespace {
 
 QMutex mutex;
-QString cachedPath;
-QSslConfiguration cached;
-bool haveCached = false;
+
+// Made at first use, not at load time (the TLS backend needs the application object).
+struct Cached {
+    QString path;
+    QSslConfiguration ssl;
+};
+std::optional<Cached>& cached()
+{
+    static std::optional<Cached> c;
+    return c;
+}
 
 QSslConfiguration build(const QString& caFile)
 {
@@ -39,12 +48,9 @@ QSslConfiguration Tls::Configuration()
 {
     const QString caFile = Kit::Config::Get(QStringLiteral("TLS_CA_FILE"));
     QMutexLocker lock(&mutex);
-    if (!haveCached || cachedPath != caFile) {
-        cached = build(caFile);
-        cachedPath = caFile;
-        haveCached = true;
-    }
-    return cached;
+    if (!cached() || cached()->path != caFile)
+        cached() = Cached{caFile, build(caFile)};
+    return cached()->ssl;
 }
 
 void Tls::Apply(QNetworkRequest& request)

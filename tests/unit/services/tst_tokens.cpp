@@ -360,8 +360,8 @@ private slots:
         ServicesFixture f;
         f.network->On("GET", "/connecttest.txt", CannedReply{status, "whatever", "text/plain", noReply});
         DiagnosticCapture capture;
-        QCOMPARE(*Await(AWSHelper::IsInternetAccess()).value, reachable);
-        QCOMPARE(*Await(AWSHelper::IsInternetAccess()).value, reachable);
+        QCOMPARE(Await(AWSHelper::IsInternetAccess()).Get(), reachable);
+        QCOMPARE(Await(AWSHelper::IsInternetAccess()).Get(), reachable);
         QCOMPARE(f.network->Requests().size(), 2); // nothing cached
         QCOMPARE(f.network->Requests().first().Url.toString(), Kit::Config::Get("CONNECTIVITY_TEST_URL"));
         QCOMPARE(capture.Lines().size(), reachable ? 0 : 2);
