@@ -320,8 +320,8 @@ private slots:
         QTest::addColumn<QString>("start");
         QTest::newRow("winter, -03:30") << kNowUtc << "2025-12-31T19:30:00.0000000-03:30";
         QTest::newRow("milliseconds") << kNowUtc.addMSecs(789) << "2025-12-31T19:30:00.7890000-03:30";
-        QTest::newRow("summer, -02:30") << QDateTime(QDate(2026, 7, 1), QTime(12, 0), Qt::UTC)
-                                        << "2026-07-01T08:30:00.0000000-02:30";
+        QTest::newRow("summer, -02:30")
+            << QDateTime(QDate(2026, 7, 1), QTime(12, 0), Qt::UTC) << "2026-07-01T08:30:00.0000000-02:30";
     }
     void windowStart()
     {
