@@ -226,16 +226,13 @@ private slots:
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("ssid"); // "(null)": a null text
         QTest::addColumn<bool>("notOnSensor");
-        QTest::newRow("on the router") << "home"
-                                       << "HomeNet" << true;
-        QTest::newRow("on a sensor's access point") << "sensor"
-                                                    << "ZEFRA_a1b2c3" << false;
-        QTest::newRow("the profile's name, not the network's") << "renamed"
-                                                               << "Home Office" << true;
-        QTest::newRow("not connected") << "none"
-                                       << "(null)" << true;
-        QTest::newRow("still connecting") << "connecting"
-                                          << "(null)" << true;
+        // clang-format off
+        QTest::newRow("on the router")                         << "home"       << "HomeNet"      << true;
+        QTest::newRow("on a sensor's access point")            << "sensor"     << "ZEFRA_a1b2c3" << false;
+        QTest::newRow("the profile's name, not the network's") << "renamed"    << "Home Office"  << true;
+        QTest::newRow("not connected")                         << "none"       << "(null)"       << true;
+        QTest::newRow("still connecting")                      << "connecting" << "(null)"       << true;
+        // clang-format on
     }
 
     void getSsid()
@@ -275,50 +272,22 @@ private slots:
         QTest::addColumn<int>("profilesAdded");
 
         const QString add = "AddAndActivateConnection", activate = "ActivateConnection";
-        QTest::newRow("open network: a new profile") << ""
-                                                     << "ZEFRA_a1b2c3" << true << "ZEFRA_a1b2c3"
-                                                     << "sensor" << add << 1;
-        QTest::newRow("secured network with a saved profile") << "on sensor"
-                                                              << "HomeNet" << true << "HomeNet"
-                                                              << "home" << activate << 0;
-        QTest::newRow("WPA2 network without a profile") << "neighbours"
-                                                        << "Neighbour" << false << "HomeNet"
-                                                        << ""
-                                                        << "" << 0;
-        QTest::newRow("WPA3 network without a profile") << "neighbours"
-                                                        << "Neighbour3" << false << "HomeNet"
-                                                        << ""
-                                                        << "" << 0;
-        QTest::newRow("WEP network without a profile") << "neighbours"
-                                                       << "OldWep" << false << "HomeNet"
-                                                       << ""
-                                                       << "" << 0;
-        QTest::newRow("no network of that name") << ""
-                                                 << "Nowhere" << false << "HomeNet"
-                                                 << ""
-                                                 << "" << 0;
-        QTest::newRow("the name differs in case") << ""
-                                                  << "homenet" << false << "HomeNet"
-                                                  << ""
-                                                  << "" << 0;
-        QTest::newRow("two networks of one name: only the first is tried") << "twins"
-                                                                           << "Twin" << false << "(null)"
-                                                                           << "twin1" << add << 0;
-        QTest::newRow("the saved profile's connection fails") << "home fails"
-                                                              << "HomeNet" << false << "(null)"
-                                                              << "home" << activate << 0;
-        QTest::newRow("the connection never completes") << "sensor hangs"
-                                                        << "ZEFRA_a1b2c3" << false << "(null)"
-                                                        << "sensor" << add << 0;
-        QTest::newRow("a network that only the scan finds") << "late"
-                                                            << "Late" << true << "Late"
-                                                            << "late" << add << 1;
-        QTest::newRow("scan refused: the list at hand") << "scan refused"
-                                                        << "ZEFRA_a1b2c3" << true << "ZEFRA_a1b2c3"
-                                                        << "sensor" << add << 1;
-        QTest::newRow("scan never finishes: a bounded wait") << "scan hangs"
-                                                             << "ZEFRA_a1b2c3" << true << "ZEFRA_a1b2c3"
-                                                             << "sensor" << add << 1;
+        // clang-format off
+        //        name                                                setup           ssid            joined ssidAfter       triedAp   method      added
+        QTest::newRow("open network: a new profile")                 << ""             << "ZEFRA_a1b2c3" << true  << "ZEFRA_a1b2c3" << "sensor" << add      << 1;
+        QTest::newRow("secured network with a saved profile")        << "on sensor"    << "HomeNet"      << true  << "HomeNet"      << "home"   << activate << 0;
+        QTest::newRow("WPA2 network without a profile")              << "neighbours"   << "Neighbour"    << false << "HomeNet"      << ""       << ""       << 0;
+        QTest::newRow("WPA3 network without a profile")              << "neighbours"   << "Neighbour3"   << false << "HomeNet"      << ""       << ""       << 0;
+        QTest::newRow("WEP network without a profile")               << "neighbours"   << "OldWep"       << false << "HomeNet"      << ""       << ""       << 0;
+        QTest::newRow("no network of that name")                     << ""             << "Nowhere"      << false << "HomeNet"      << ""       << ""       << 0;
+        QTest::newRow("the name differs in case")                    << ""             << "homenet"      << false << "HomeNet"      << ""       << ""       << 0;
+        QTest::newRow("two networks of one name: the first is tried") << "twins"       << "Twin"         << false << "(null)"       << "twin1"  << add      << 0;
+        QTest::newRow("the saved profile's connection fails")        << "home fails"   << "HomeNet"      << false << "(null)"       << "home"   << activate << 0;
+        QTest::newRow("the connection never completes")              << "sensor hangs" << "ZEFRA_a1b2c3" << false << "(null)"       << "sensor" << add      << 0;
+        QTest::newRow("a network that only the scan finds")          << "late"         << "Late"         << true  << "Late"         << "late"   << add      << 1;
+        QTest::newRow("scan refused: the list at hand")              << "scan refused" << "ZEFRA_a1b2c3" << true  << "ZEFRA_a1b2c3" << "sensor" << add      << 1;
+        QTest::newRow("scan never finishes: a bounded wait")         << "scan hangs"   << "ZEFRA_a1b2c3" << true  << "ZEFRA_a1b2c3" << "sensor" << add      << 1;
+        // clang-format on
     }
 
     // The first access point of exactly that name, with a saved profile or (open networks) a new
@@ -482,27 +451,16 @@ private slots:
         QTest::addColumn<QString>("stalled"); // "" the whole daemon
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("result");
-        QTest::newRow("frozen daemon") << ""
-                                       << "all"
-                                       << "false null false none done";
-        QTest::newRow("permissions never answered") << "GetPermissions"
-                                                    << "init"
-                                                    << "false";
-        QTest::newRow("scan request never answered: join") << "RequestScan"
-                                                           << "join sensor"
-                                                           << "false";
-        QTest::newRow("scan request never answered: list") << "RequestScan"
-                                                           << "list"
-                                                           << "none";
-        QTest::newRow("new profile never answered") << "AddAndActivateConnection"
-                                                    << "join sensor"
-                                                    << "false";
-        QTest::newRow("activation never answered") << "ActivateConnection"
-                                                   << "join home"
-                                                   << "false";
-        QTest::newRow("deletion never answered") << "Delete"
-                                                 << "remove"
-                                                 << "done";
+        // clang-format off
+        QTest::newRow("frozen daemon")                     << ""                         << "all"         << "false null false none done";
+        QTest::newRow("permissions never answered")        << "GetPermissions"           << "init"        << "false";
+        QTest::newRow("scan request never answered: join") << "RequestScan"              << "join sensor" << "false";
+        QTest::newRow("scan request never answered: list") << "RequestScan"              << "list"        << "none";
+        QTest::newRow("new profile never answered")        << "AddAndActivateConnection" << "join sensor" << "false";
+        QTest::newRow("activation never answered")         << "ActivateConnection"       << "join home"   << "false";
+        QTest::newRow("deletion never answered")           << "Delete"                   << "remove"      << "done";
+        QTest::newRow("connection details never answered") << "active connection"        << "ssid"        << "(empty)";
+        // clang-format on
     }
 
     // Every call has a time limit on the time scale: the operation ends with its failure value.
@@ -517,10 +475,15 @@ private slots:
             nm.SetConnected(nm.AddProfile("ZEFRA_a1b2c3", "ZEFRA_a1b2c3", ""), dev, sensorAp);
         const int stallMs =
             static_cast<int>(Kit::Timing::Scaled(ChangeApService::ActionTimeout).count()) + 1500;
-        if (stalled.isEmpty())
+        if (stalled.isEmpty()) {
             nm.Freeze(stallMs / 1000.0);
-        else
+        } else if (stalled == "active connection") {
+            const QString active = Text(nm.Property(dev, DeviceIface, "ActiveConnection"));
+            nm.AddMethod(active, "org.freedesktop.DBus.Properties", "GetAll", "s", "a{sv}",
+                         QStringLiteral("time.sleep(%1); ret = {}").arg(stallMs / 1000.0));
+        } else {
             nm.StallOn(stalled, stallMs / 1000.0);
+        }
 
         QElapsedTimer t;
         t.start();
@@ -530,9 +493,11 @@ private slots:
         };
         if (operation == "all" || operation == "init")
             results << (await(service->InitializeWiFi()) ? "true" : "false");
-        if (operation == "all") {
+        if (operation == "all" || operation == "ssid") {
             const QString ssid = ssidNow();
-            results << (ssid.isNull() ? QStringLiteral("null") : ssid);
+            results << (ssid.isNull()    ? QStringLiteral("null")
+                        : ssid.isEmpty() ? QStringLiteral("(empty)")
+                                         : ssid);
         }
         if (operation == "all" || operation == "join sensor")
             join("ZEFRA_a1b2c3");
