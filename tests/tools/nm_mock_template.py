@@ -15,7 +15,9 @@ Added to the stock template:
   the access point.
 - Activation that goes through ACTIVATING to ACTIVATED, or fails, or never ends, per access point
   (SetActivationOutcome), with the device's State, ActiveConnection and ActiveAccessPoint
-  following; a new activation on a device first deactivates the old one.
+  following; a new activation on a device first deactivates the old one. The manager's State and
+  Connectivity follow too: what the access point reaches (SetReach; the internet unless told),
+  disconnected when nothing is active.
 - GetPermissions from a table (SetPermission), every permission "yes" at the start.
 - A daemon that stops answering for a while (Freeze) or on one method (StallOn).
 - Hooks: a command run when a connection has been activated (before ACTIVATED is announced) or
@@ -37,7 +39,7 @@ from dbusmock.templates.networkmanager import *  # noqa: F401,F403 pylint: disab
 from dbusmock.templates.networkmanager import (ACCESS_POINT_IFACE, ACTIVE_CONNECTION_IFACE, CSETTINGS_IFACE,
                                                DEVICE_IFACE, MANAGER_IFACE, MANAGER_OBJ, SETTINGS_IFACE,
                                                SETTINGS_OBJ, WIRELESS_DEVICE_IFACE, DeviceState,
-                                               NMActiveConnectionState)
+                                               NMActiveConnectionState, NMConnectivityState, NMState)
 
 PERMISSIONS = [
     'org.freedesktop.NetworkManager.checkpoint-rollback',
@@ -83,6 +85,7 @@ class _State:  # pylint: disable=too-few-public-methods
         self.stalls = {}  # method name -> seconds
         self.hooks = {}  # event -> argv
         self.profile_count = 0
+        self.reach = {}  # access point path -> NMState while connected through it
         self.activation_count = 0
 
 
@@ -280,6 +283,21 @@ def _set_active_state(ac_path, state, reason=0):
     dbusmock.get_object(ac_path).EmitSignal(ACTIVE_CONNECTION_IFACE, 'StateChanged', 'uu', [dbus.UInt32(state), dbus.UInt32(reason)])
 
 
+_CONNECTIVITY = {NMState.NM_STATE_CONNECTED_GLOBAL: NMConnectivityState.NM_CONNECTIVITY_FULL,
+                 NMState.NM_STATE_CONNECTED_SITE: NMConnectivityState.NM_CONNECTIVITY_LIMITED,
+                 NMState.NM_STATE_CONNECTED_LOCAL: NMConnectivityState.NM_CONNECTIVITY_NONE,
+                 NMState.NM_STATE_DISCONNECTED: NMConnectivityState.NM_CONNECTIVITY_NONE}
+
+
+def _set_global_state(state):
+    '''The manager's State and Connectivity, as a network-state monitor reads them.'''
+    manager = dbusmock.get_object(MANAGER_OBJ)
+    if manager.Get(MANAGER_IFACE, 'State') != state:
+        _set(MANAGER_OBJ, MANAGER_IFACE, 'State', dbus.UInt32(state))
+        manager.EmitSignal(MANAGER_IFACE, 'StateChanged', 'u', [dbus.UInt32(state)])
+    _set(MANAGER_OBJ, MANAGER_IFACE, 'Connectivity', dbus.UInt32(_CONNECTIVITY[state]))
+
+
 def _deactivate(ac_path, reason=0):
     '''Takes an active connection down and away, with its device.'''
     if ac_path not in dbusmock.get_objects():
@@ -300,6 +318,8 @@ def _deactivate(ac_path, reason=0):
     _set(MANAGER_OBJ, MANAGER_IFACE, 'ActiveConnections', dbus.Array(active, signature='o'))
     manager.object_manager_emit_removed(ac_path)
     manager.RemoveObject(ac_path)
+    if not active:
+        _set_global_state(NMState.NM_STATE_DISCONNECTED)
     if was_up:
         _run_hook('deactivated', profile_id)
 
@@ -315,6 +335,7 @@ def _complete_activation(token, ac_path, dev_path, ap_path, outcome):
     _set(dev_path, WIRELESS_DEVICE_IFACE, 'ActiveAccessPoint', dbus.ObjectPath(ap_path))
     _set_device_state(dev_path, DeviceState.ACTIVATED)
     _set_active_state(ac_path, NMActiveConnectionState.NM_ACTIVE_CONNECTION_STATE_ACTIVATED)
+    _set_global_state(STATE.reach.get(str(ap_path), NMState.NM_STATE_CONNECTED_GLOBAL))
     return False
 
 
@@ -413,6 +434,16 @@ def SetActivationOutcome(_self, ap_path, outcome):
     if outcome not in ('activated', 'failed', 'never'):
         raise dbus.exceptions.DBusException('unknown outcome ' + outcome, name=MOCK_IFACE + '.Invalid')
     STATE.outcomes[ap_path] = outcome
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='su', out_signature='')
+def SetReach(_self, ap_path, state):
+    '''The manager's State (and Connectivity) while connected through this access point:
+    70 the internet (the default), 60 a site, 50 the local link only.'''
+    if state not in (NMState.NM_STATE_CONNECTED_GLOBAL, NMState.NM_STATE_CONNECTED_SITE,
+                     NMState.NM_STATE_CONNECTED_LOCAL):
+        raise dbus.exceptions.DBusException(f'not a connected state: {state}', name=MOCK_IFACE + '.Invalid')
+    STATE.reach[ap_path] = state
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='i', out_signature='')

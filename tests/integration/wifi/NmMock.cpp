@@ -350,6 +350,11 @@ void NmMock::SetActivationOutcome(const QString& accessPoint, const QString& out
     mock(QStringLiteral("SetActivationOutcome"), {accessPoint, outcome});
 }
 
+void NmMock::SetReach(const QString& accessPoint, int state)
+{
+    mock(QStringLiteral("SetReach"), {accessPoint, uint(state)});
+}
+
 void NmMock::Freeze(double seconds)
 {
     mock(QStringLiteral("Freeze"), {seconds});

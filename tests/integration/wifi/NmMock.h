@@ -72,6 +72,9 @@ public:
     void SetDeviceState(const QString& device, int state);
     void SetScan(const QString& mode, int delayMs = 20);
     void SetActivationOutcome(const QString& accessPoint, const QString& outcome);
+    // The manager's State while connected through the access point: 70 the internet (default),
+    // 60 a site, 50 the local link only (a sensor's own network).
+    void SetReach(const QString& accessPoint, int state);
     void Freeze(double seconds);
     void StallOn(const QString& method, double seconds);
     void SetHook(const QString& event, const QStringList& argv);

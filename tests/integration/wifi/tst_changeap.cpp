@@ -3,6 +3,7 @@
 
 #include "Velmora.Linux/ChangeApService.h"
 #include "kit/DependencyService.h"
+#include "kit/Essentials.h"
 #include "kit/Timing.h"
 #include "services/Uty.h"
 
@@ -469,12 +470,15 @@ private slots:
         QFETCH(QString, stalled);
         QFETCH(QString, operation);
         QFETCH(QString, result);
-        Kit::Timing::SetScale(0.02);
+        Kit::Timing::SetScale(0.04);
         setUpHome(operation != "join home");
         if (operation == "join home" || operation == "remove")
             nm.SetConnected(nm.AddProfile("ZEFRA_a1b2c3", "ZEFRA_a1b2c3", ""), dev, sensorAp);
-        const int stallMs =
-            static_cast<int>(Kit::Timing::Scaled(ChangeApService::ActionTimeout).count()) + 1500;
+        // Stuck for longer than the limit of the call that waits (the frozen daemon: of all five
+        // operations' first reads).
+        const bool read = stalled.isEmpty() || stalled == "GetPermissions" || stalled == "active connection";
+        const auto limit = read ? 8 * ChangeApService::QueryTimeout : ChangeApService::ActionTimeout;
+        const int stallMs = static_cast<int>(Kit::Timing::Scaled(limit).count()) + 600;
         if (stalled.isEmpty()) {
             nm.Freeze(stallMs / 1000.0);
         } else if (stalled == "active connection") {
@@ -515,6 +519,24 @@ private slots:
             took < stallMs,
             qPrintable(QStringLiteral("took %1 ms, the daemon was stuck for %2 ms").arg(took).arg(stallMs)));
         QVERIFY(nm.WaitResponsive());
+    }
+
+    // The kit's connectivity takes NetworkManager's view: it hears the PC leave the internet for
+    // a sensor's own network and come back (what the set-up pages subscribe to).
+    void kitConnectivityFollowsTheNetwork()
+    {
+        setUpHome();
+        nm.SetReach(sensorAp, 50);
+        QCOMPARE(Kit::Connectivity::SourceName(), QStringLiteral("networkinformation"));
+        QTRY_COMPARE(Kit::Connectivity::NetworkAccess(), Kit::NetworkAccess::Internet);
+        QList<Kit::NetworkAccess> seen;
+        const auto c = connect(Kit::Connectivity::Instance(), &Kit::Connectivity::ConnectivityChanged, this,
+                               [&seen](Kit::NetworkAccess a) { seen << a; });
+        QVERIFY(await(service->ChangeWifiRouterAsync("ZEFRA_a1b2c3", "")));
+        QTRY_COMPARE(seen.value(seen.size() - 1), Kit::NetworkAccess::Local);
+        QVERIFY(await(service->ChangeWifiRouterAsync("HomeNet", "")));
+        QTRY_COMPARE(seen.value(seen.size() - 1), Kit::NetworkAccess::Internet);
+        disconnect(c);
     }
 
     // ---- the mock's hooks (the end-to-end tests bring links up and down with them) -------------
