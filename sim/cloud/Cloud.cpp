@@ -23,7 +23,7 @@ const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT)",
     "CREATE TABLE IF NOT EXISTS users(username TEXT PRIMARY KEY, sub TEXT UNIQUE NOT NULL,"
     " email TEXT NOT NULL, status TEXT NOT NULL, salt_hex TEXT NOT NULL, verifier_hex TEXT NOT NULL,"
-    " created_ms INTEGER, modified_ms INTEGER,"
+    " created_ms INTEGER, modified_ms INTEGER, enabled INTEGER NOT NULL DEFAULT 1,"
     " confirm_code TEXT, confirm_expires_ms INTEGER, confirm_tries INTEGER DEFAULT 0,"
     " reset_code TEXT, reset_expires_ms INTEGER, reset_tries INTEGER DEFAULT 0,"
     " reset_requests INTEGER DEFAULT 0, reset_window_ms INTEGER DEFAULT 0)",
@@ -88,6 +88,15 @@ bool Cloud::openDatabase(QString* error)
             *error = QStringLiteral("cannot create the database schema");
             return false;
         }
+    }
+    // Columns added since the first schema; a database made before them gets them here.
+    bool hasEnabled = false;
+    for (const QVariantMap& c : rows(QStringLiteral("PRAGMA table_info(users)")))
+        hasEnabled = hasEnabled || c.value(QStringLiteral("name")).toString() == QStringLiteral("enabled");
+    if (!hasEnabled &&
+        !exec(QStringLiteral("ALTER TABLE users ADD COLUMN enabled INTEGER NOT NULL DEFAULT 1"))) {
+        *error = QStringLiteral("cannot update the database schema");
+        return false;
     }
     return true;
 }
@@ -184,7 +193,8 @@ bool Cloud::start(QString* error)
     int offset = 0;
     for (const QString& name : kServices) {
         auto* listener = new HttpListener(
-            name, tls, [this, name](const HttpRequest& req) { return dispatch(name, req); }, this);
+            name, tls, [this, name](const HttpRequest& req) { return dispatch(name, req); }, opt_.idleMs,
+            this);
         const quint16 port = opt_.port == 0 ? 0 : quint16(opt_.port + offset);
         ++offset;
         if (!listener->listenOn(port)) {
@@ -198,9 +208,11 @@ bool Cloud::start(QString* error)
 
     if (opt_.seedDemo && userByName(QStringLiteral("demovelmora.test")).username.isEmpty()) {
         QString seedError;
+        db_.transaction();
         seed(QJsonObject{}, &seedError);
-        if (!seedError.isEmpty()) {
-            *error = seedError;
+        if (!seedError.isEmpty() || !db_.commit()) {
+            db_.rollback();
+            *error = seedError.isEmpty() ? QStringLiteral("cannot store the demo account") : seedError;
             return false;
         }
     }
@@ -352,24 +364,48 @@ HttpResponse Cloud::dispatch(const QString& service, const HttpRequest& req)
         r.delayMs = fault->delayMs;
         return r;
     }
-    HttpResponse resp;
-    if (service == QStringLiteral("api"))
-        resp = api(req);
-    else if (service == QStringLiteral("idp"))
-        resp = idp(req);
-    else if (service == QStringLiteral("identity"))
-        resp = identity(req);
-    else if (service == QStringLiteral("auth"))
-        resp = auth(req);
-    else if (service == QStringLiteral("storage"))
-        resp = storage(req);
-    else
-        resp = web(req);
+    HttpResponse resp = serve(service, req);
     if (fault)
         applyFault(*fault, resp);
     if (opt_.logRequests)
         std::fprintf(stderr, "%s %s %s -> %d\n", qPrintable(service), req.method.constData(),
                      req.path.constData(), resp.drop ? 0 : resp.status);
+    return resp;
+}
+
+HttpResponse Cloud::serve(const QString& service, const HttpRequest& req)
+{
+    // A request's writes are one transaction: a crash in the middle leaves all of them or none,
+    // and a request that fails inside leaves nothing behind.
+    if (!db_.transaction()) {
+        qWarning("localcloud: cannot begin a transaction: %s", qPrintable(db_.lastError().text()));
+        return HttpResponse::text(500, "internal error: the database is not available\n");
+    }
+    HttpResponse resp;
+    try {
+        if (service == QStringLiteral("api"))
+            resp = api(req);
+        else if (service == QStringLiteral("idp"))
+            resp = idp(req);
+        else if (service == QStringLiteral("identity"))
+            resp = identity(req);
+        else if (service == QStringLiteral("auth"))
+            resp = auth(req);
+        else if (service == QStringLiteral("storage"))
+            resp = storage(req);
+        else
+            resp = web(req);
+    } catch (...) {
+        db_.rollback();
+        throw;
+    }
+    if (resp.status >= 500) {
+        db_.rollback();
+    } else if (!db_.commit()) {
+        qWarning("localcloud: cannot commit: %s", qPrintable(db_.lastError().text()));
+        db_.rollback();
+        return HttpResponse::text(500, "internal error: the change was not stored\n");
+    }
     return resp;
 }
 

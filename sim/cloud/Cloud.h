@@ -3,6 +3,7 @@
 // each on its own listener, with state in SQLite.
 #include "Http.h"
 #include "Pki.h"
+#include "Readings.h"
 #include "SigV4.h"
 #include "Srp.h"
 
@@ -35,7 +36,9 @@ struct Options {
     int tokenLifetime = 3600;      // seconds, id and access tokens
     int credentialLifetime = 3600; // seconds, identity-pool credentials
     int updateDelay = 20;          // seconds until a firmware update completes
-    int maxSkew = 900;             // seconds of signing-time skew accepted
+    int maxSkew = 900;             // seconds of signing-time skew storage accepts
+    int jsonMaxSkew = 300;         // the same for the JSON services (the user pool)
+    int idleMs = 30000;            // a connection silent this long is closed
     bool seedDemo = false;
     bool logRequests = false; // method, path without query, status; never headers or bodies
 };
@@ -76,6 +79,7 @@ private:
     struct User {
         QString username, sub, email, status, saltHex, verifierHex;
         qint64 created = 0, modified = 0;
+        bool enabled = true;
         bool valid() const { return !username.isEmpty(); }
     };
     struct SrpState {
@@ -98,6 +102,7 @@ private:
     qint64 nowMs();
     qint64 nowSeconds() { return nowMs() / 1000; }
     HttpResponse dispatch(const QString& service, const HttpRequest& req);
+    HttpResponse serve(const QString& service, const HttpRequest& req);
     std::optional<Fault> takeFault(const QString& service, const HttpRequest& req);
     static void applyFault(const Fault& fault, HttpResponse& resp);
     QString base(const QString& service, bool tls = true) const;
@@ -122,6 +127,8 @@ private:
     QVariantMap device(const QString& sensorId);
     void completeUpdates(const QString& sensorId);
     QJsonObject readingJson(quint32 seed, qint64 minute);
+    // Minutes with readings in [fromMinute, toMinute]: as spans, and one by one.
+    QList<Readings::Span> readingSpans(const QString& sensorId, qint64 fromMinute, qint64 toMinute);
     QList<qint64> readingMinutes(const QString& sensorId, qint64 fromMinute, qint64 toMinute);
     QJsonArray mailingList(const User& user, const QString& sensorId);
     void sendMail(const QString& to, const QString& subject, const QString& body, const QString& kind,
@@ -132,6 +139,7 @@ private:
     HttpResponse idpError(int status, const QString& type, const QString& message);
     HttpResponse idpOk(const QJsonObject& body);
     HttpResponse idpUnknownUser(); // the refusal for a user name the pool does not hold
+    HttpResponse idpUserDisabled();
     // Reads a JSON 1.1 request: the operation after the target prefix and the body object.
     bool jsonRequest(const HttpRequest& req, const QString& targetPrefix, QString& op, QJsonObject& in,
                      HttpResponse& refusal);
@@ -169,12 +177,17 @@ private:
     // identity pool and storage
     HttpResponse identity(const HttpRequest& req);
     HttpResponse storage(const HttpRequest& req);
+    // A stored object, whole or the one byte range the request asks for.
+    HttpResponse storageObject(const HttpRequest& req, const QByteArray& content, qint64 modifiedMs,
+                               const QString& resource);
+    HttpResponse bucketAcl();
     HttpResponse s3Error(int status, const QString& code, const QString& message,
                          const QString& resource = {});
     // Verifies a SigV4 signature made with identity-pool credentials.
     bool checkSignature(const HttpRequest& req, const QString& service, SigV4::PathStyle style,
                         Caller& caller, QString& code, QString& message, int& status);
-    QString csvDay(const QString& sensorId, const QDate& day, int* lines);
+    // The day file; empty when the day has no reading. `lastMinute`: its newest reading.
+    QString csvDay(const QString& sensorId, const QDate& day, qint64* lastMinute = nullptr);
 
     // control endpoints, connectivity test, mail links
     HttpResponse web(const HttpRequest& req);

@@ -195,14 +195,25 @@ HttpResponse Cloud::control(const HttpRequest& req)
         return ok(out);
     }
 
-    if (path == QStringLiteral("/users") && get) {
-        const User u = userByName(req.queryValue(QStringLiteral("name")));
+    if (path == QStringLiteral("/users") && (get || post)) {
+        const auto name = post ? f.text(QStringLiteral("name"))
+                               : std::optional<QString>(req.queryValue(QStringLiteral("name")));
+        const auto enabled = f.boolean(QStringLiteral("enabled"));
+        if (!f.ok())
+            return refuse(400, f.error());
+        User u = userByName(name.value_or(QString()));
         if (!u.valid())
             return refuse(404, QStringLiteral("no such user"));
+        if (enabled) {
+            exec(QStringLiteral("UPDATE users SET enabled=?, modified_ms=? WHERE username=?"),
+                 {*enabled ? 1 : 0, nowMs(), u.username});
+            u.enabled = *enabled;
+        }
         return ok({{QStringLiteral("username"), u.username},
                    {QStringLiteral("sub"), u.sub},
                    {QStringLiteral("email"), u.email},
-                   {QStringLiteral("status"), u.status}});
+                   {QStringLiteral("status"), u.status},
+                   {QStringLiteral("enabled"), u.enabled}});
     }
 
     if (path == QStringLiteral("/revoke") && post) {

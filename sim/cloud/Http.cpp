@@ -15,7 +15,6 @@ namespace LocalCloud {
 namespace {
 
 constexpr int kMaxHeaderBytes = 64 * 1024;
-constexpr int kIdleMs = 30000;
 
 QByteArray httpDate()
 {
@@ -27,12 +26,12 @@ QByteArray httpDate()
 // One client connection: reads requests one after another and answers each in turn.
 class Connection : public QObject {
 public:
-    Connection(QSslSocket* socket, bool tls, const HttpHandler& handler, QObject* parent)
+    Connection(QSslSocket* socket, bool tls, const HttpHandler& handler, int idleMs, QObject* parent)
         : QObject(parent), socket_(socket), tls_(tls), handler_(handler)
     {
         socket->setParent(this);
         idle_.setSingleShot(true);
-        idle_.setInterval(kIdleMs);
+        idle_.setInterval(idleMs);
         connect(&idle_, &QTimer::timeout, this, [this] { close(true); });
         connect(socket, &QSslSocket::readyRead, this, &Connection::onData);
         connect(socket, &QSslSocket::disconnected, this, [this] { close(false); });
@@ -199,9 +198,9 @@ HttpResponse HttpResponse::text(int status, const QByteArray& body, const QByteA
     return json(status, body, contentType);
 }
 
-HttpListener::HttpListener(const QString& name, const QSslConfiguration& tls, HttpHandler handler,
+HttpListener::HttpListener(const QString& name, const QSslConfiguration& tls, HttpHandler handler, int idleMs,
                            QObject* parent)
-    : QTcpServer(parent), name_(name), tls_(tls), handler_(std::move(handler))
+    : QTcpServer(parent), name_(name), tls_(tls), handler_(std::move(handler)), idleMs_(idleMs)
 {}
 
 bool HttpListener::listenOn(quint16 port)
@@ -216,10 +215,12 @@ void HttpListener::incomingConnection(qintptr fd)
     auto* timer = new QTimer(notifier);
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, notifier, [notifier, fd] {
-        ::close(int(fd));
+        // The event loop must stop watching the descriptor before it is closed.
+        notifier->setEnabled(false);
         notifier->deleteLater();
+        ::close(int(fd));
     });
-    timer->start(kIdleMs);
+    timer->start(idleMs_);
     connect(notifier, &QSocketNotifier::activated, this, [this, notifier, fd] {
         notifier->setEnabled(false);
         notifier->deleteLater();
@@ -236,7 +237,7 @@ void HttpListener::incomingConnection(qintptr fd)
             return;
         }
         const bool tls = first == 0x16;
-        new Connection(socket, tls, handler_, this);
+        new Connection(socket, tls, handler_, idleMs_, this);
         if (tls) {
             socket->setSslConfiguration(tls_);
             socket->startServerEncryption();
@@ -253,6 +254,8 @@ QByteArray reasonPhrase(int status)
         return "OK";
     case 204:
         return "No Content";
+    case 206:
+        return "Partial Content";
     case 302:
         return "Found";
     case 400:
@@ -273,12 +276,16 @@ QByteArray reasonPhrase(int status)
         return "Length Required";
     case 413:
         return "Payload Too Large";
+    case 416:
+        return "Range Not Satisfiable";
     case 429:
         return "Too Many Requests";
     case 431:
         return "Request Header Fields Too Large";
     case 500:
         return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
     case 502:
         return "Bad Gateway";
     case 503:

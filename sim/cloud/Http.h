@@ -30,7 +30,8 @@ struct HttpRequest {
 };
 
 // Reads the request line and headers (without the blank line). 0 when they are acceptable,
-// else the status of the refusal (400, 411, 413).
+// else the status of the refusal (400, 411, 413). Content-Length given more than once must
+// say the same length each time.
 int parseRequestHead(const QByteArray& head, HttpRequest& req, qint64& bodyLength, bool& keepAlive);
 
 struct HttpResponse {
@@ -53,7 +54,8 @@ using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
 class HttpListener : public QTcpServer {
     Q_OBJECT
 public:
-    HttpListener(const QString& name, const QSslConfiguration& tls, HttpHandler handler,
+    // idleMs: a connection that sends nothing for this long is closed.
+    HttpListener(const QString& name, const QSslConfiguration& tls, HttpHandler handler, int idleMs,
                  QObject* parent = nullptr);
     QString name() const { return name_; }
     bool listenOn(quint16 port);
@@ -65,6 +67,7 @@ private:
     QString name_;
     QSslConfiguration tls_;
     HttpHandler handler_;
+    int idleMs_;
 };
 
 QByteArray reasonPhrase(int status);

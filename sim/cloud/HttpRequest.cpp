@@ -27,15 +27,23 @@ int parseRequestHead(const QByteArray& head, HttpRequest& req, qint64& bodyLengt
     }
     if (req.hasHeader("transfer-encoding"))
         return 411;
-    bodyLength = 0;
-    if (req.hasHeader("content-length")) {
-        bool ok = false;
-        bodyLength = req.header("content-length").toLongLong(&ok);
-        if (!ok || bodyLength < 0)
-            return 400;
-        if (bodyLength > kMaxBodyBytes)
-            return 413;
+    // Lengths that disagree would let this server and a proxy in front of it split the stream
+    // into different requests.
+    bodyLength = -1;
+    for (const auto& h : req.headers) {
+        if (h.first.toLower() != "content-length")
+            continue;
+        for (const QByteArray& part : h.second.split(',')) {
+            bool ok = false;
+            const qint64 length = part.trimmed().toLongLong(&ok);
+            if (!ok || length < 0 || (bodyLength >= 0 && length != bodyLength))
+                return 400;
+            bodyLength = length;
+        }
     }
+    if (bodyLength > kMaxBodyBytes)
+        return 413;
+    bodyLength = qMax<qint64>(bodyLength, 0);
     const QByteArray connection = req.header("connection").toLower();
     keepAlive = first[2] == "HTTP/1.0" ? connection == "keep-alive" : connection != "close";
     return 0;

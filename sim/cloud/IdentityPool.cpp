@@ -7,6 +7,8 @@
 #include "Readings.h"
 
 #include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
 
 namespace LocalCloud {
 
@@ -76,9 +78,10 @@ bool Cloud::checkSignature(const HttpRequest& req, const QString& service, SigV4
         }
     }
     // The signing time is compared with the real clock: moving the simulated clock must not
-    // make every signature look stale.
+    // make every signature look stale. Storage allows more difference than the JSON services.
     if (!SigV4::verify(r, auth, cred.value(QStringLiteral("secret")).toByteArray(), opt_.region, service,
-                       style, QDateTime::currentDateTimeUtc(), opt_.maxSkew, refusal)) {
+                       style, QDateTime::currentDateTimeUtc(), s3 ? opt_.maxSkew : opt_.jsonMaxSkew,
+                       refusal)) {
         code = refusal.code;
         if (!s3 && code == QStringLiteral("SignatureDoesNotMatch"))
             code = QStringLiteral("InvalidSignatureException");
@@ -210,24 +213,26 @@ HttpResponse Cloud::storage(const HttpRequest& req)
     const QString path = req.decodedPath();
     const QString bucket = path.mid(1).section(QLatin1Char('/'), 0, 0);
     const QString key = path.mid(1).section(QLatin1Char('/'), 1);
+    // A refusal to a HEAD has no body to announce; an object keeps its length.
+    const auto answer = [&req](HttpResponse r) {
+        if (req.method == "HEAD")
+            r.body.clear();
+        return r;
+    };
     Caller caller;
     QString code, message;
     int status = 403;
     if (!checkSignature(req, QStringLiteral("s3"), SigV4::PathStyle::EncodeOnce, caller, code, message,
-                        status)) {
-        HttpResponse r = s3Error(status, code, message, path);
-        if (req.method == "HEAD")
-            r.body.clear();
-        return r;
-    }
-    if (bucket != opt_.bucket) {
-        HttpResponse r = s3Error(404, QStringLiteral("NoSuchBucket"),
-                                 QStringLiteral("The specified bucket does not exist"), path);
-        if (req.method == "HEAD")
-            r.body.clear();
-        return r;
-    }
+                        status))
+        return answer(s3Error(status, code, message, path));
+    if (bucket != opt_.bucket)
+        return answer(s3Error(404, QStringLiteral("NoSuchBucket"),
+                              QStringLiteral("The specified bucket does not exist"), path));
     if (key.isEmpty()) {
+        bool acl = false;
+        req.queryValue(QStringLiteral("acl"), &acl);
+        if (acl)
+            return bucketAcl();
         if (req.method == "HEAD") {
             HttpResponse r = HttpResponse::text(200, QByteArray(), "application/xml");
             r.setHeader("x-amz-bucket-region", opt_.region.toLatin1());
@@ -237,7 +242,7 @@ HttpResponse Cloud::storage(const HttpRequest& req)
                        path);
     }
     if (caller.sub.isEmpty())
-        return s3Error(403, QStringLiteral("AccessDenied"), QStringLiteral("Access Denied"), path);
+        return answer(s3Error(403, QStringLiteral("AccessDenied"), QStringLiteral("Access Denied"), path));
     // Keys: "<sensor id>/<yyyy-MM-dd> day.csv", readable by the accounts that hold the sensor.
     const QString sensorId = key.section(QLatin1Char('/'), 0, 0);
     const QString file = key.section(QLatin1Char('/'), 1);
@@ -245,26 +250,87 @@ HttpResponse Cloud::storage(const HttpRequest& req)
     const User owner = userBySub(caller.sub);
     const bool named = day.isValid() && file == day.toString(Qt::ISODate) + QStringLiteral(" day.csv");
     if (named && !registration(owner.username, sensorId).isEmpty()) {
-        int lines = 0;
-        const QString csv = csvDay(sensorId, day, &lines);
-        if (lines > 0) {
-            HttpResponse r = HttpResponse::text(200, csv.toUtf8(), "text/csv");
-            r.setHeader("ETag", '"' + Crypto::sha256(csv.toUtf8()).toHex().left(32) + '"');
-            r.setHeader("Last-Modified", QLocale::c()
-                                             .toString(QDateTime::fromMSecsSinceEpoch(nowMs(), Qt::UTC),
-                                                       QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
-                                             .toLatin1());
-            return r;
-        }
+        qint64 lastMinute = 0;
+        const QByteArray csv = csvDay(sensorId, day, &lastMinute).toUtf8();
+        if (!csv.isEmpty())
+            return storageObject(req, csv, lastMinute * 60000, path);
     } else if (named &&
                !row(QStringLiteral("SELECT 1 AS x FROM devices WHERE sensor_id=?"), {sensorId}).isEmpty()) {
-        return s3Error(403, QStringLiteral("AccessDenied"), QStringLiteral("Access Denied"), path);
+        return answer(s3Error(403, QStringLiteral("AccessDenied"), QStringLiteral("Access Denied"), path));
     }
-    HttpResponse r =
-        s3Error(404, QStringLiteral("NoSuchKey"), QStringLiteral("The specified key does not exist."), path);
-    if (req.method == "HEAD")
-        r.body.clear();
+    return answer(
+        s3Error(404, QStringLiteral("NoSuchKey"), QStringLiteral("The specified key does not exist."), path));
+}
+
+HttpResponse Cloud::storageObject(const HttpRequest& req, const QByteArray& content, qint64 modifiedMs,
+                                  const QString& resource)
+{
+    const qint64 size = content.size();
+    HttpResponse r = HttpResponse::text(200, content, "text/csv");
+    const QByteArray etag = '"' + Crypto::sha256(content).toHex().left(32) + '"';
+    // The file changes only with its readings: it was last modified at its newest one.
+    const QByteArray modified = QLocale::c()
+                                    .toString(QDateTime::fromMSecsSinceEpoch(modifiedMs, Qt::UTC),
+                                              QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
+                                    .toLatin1();
+    // One range of bytes: "first-last", "first-" or "-suffix". A header of another form is
+    // ignored and the whole object is sent, as the service does.
+    static const QRegularExpression rangeRe(QStringLiteral("^bytes=(\\d*)-(\\d*)$"));
+    const auto m = rangeRe.match(QString::fromLatin1(req.header("range")).trimmed());
+    const QString from = m.captured(1), to = m.captured(2);
+    if (m.hasMatch() && !(from.isEmpty() && to.isEmpty())) {
+        bool valid = true, validTo = true;
+        qint64 first = 0, last = size - 1;
+        if (from.isEmpty()) {
+            const qint64 suffix = to.toLongLong(&valid);
+            first = suffix == 0 ? size : qMax<qint64>(0, size - suffix); // "-0" asks for nothing
+        } else {
+            first = from.toLongLong(&valid);
+            if (!to.isEmpty()) {
+                last = to.toLongLong(&validTo);
+                valid = valid && validTo && last >= first;
+                last = qMin(last, size - 1);
+            }
+        }
+        if (valid && first >= size) {
+            HttpResponse refused =
+                s3Error(416, QStringLiteral("InvalidRange"),
+                        QStringLiteral("The requested range is not satisfiable"), resource);
+            refused.setHeader("Content-Range", "bytes */" + QByteArray::number(size));
+            return refused;
+        }
+        if (valid) {
+            r.status = 206;
+            r.body = content.mid(first, last - first + 1);
+            r.setHeader("Content-Range", "bytes " + QByteArray::number(first) + '-' +
+                                             QByteArray::number(last) + '/' + QByteArray::number(size));
+        }
+    }
+    r.setHeader("Accept-Ranges", "bytes");
+    r.setHeader("ETag", etag);
+    r.setHeader("Last-Modified", modified);
     return r;
+}
+
+HttpResponse Cloud::bucketAcl()
+{
+    // The owner alone, with full control: what a bucket that was never shared answers.
+    QString owner = meta(QStringLiteral("bucket_owner_id"));
+    if (owner.isEmpty()) {
+        owner = QString::fromLatin1(Crypto::randomBytes(32).toHex());
+        setMeta(QStringLiteral("bucket_owner_id"), owner);
+    }
+    const QString name = QStringLiteral("velmora-localcloud");
+    const QString xml =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<AccessControlPolicy xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">"
+                       "<Owner><ID>%1</ID><DisplayName>%2</DisplayName></Owner><AccessControlList><Grant>"
+                       "<Grantee xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                       "xsi:type=\"CanonicalUser\"><ID>%1</ID><DisplayName>%2</DisplayName></Grantee>"
+                       "<Permission>FULL_CONTROL</Permission></Grant></AccessControlList>"
+                       "</AccessControlPolicy>")
+            .arg(owner, name);
+    return HttpResponse::text(200, xml.toUtf8(), "application/xml");
 }
 
 } // namespace LocalCloud

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <algorithm>
 #include <cmath>
 
 namespace LocalCloud::Readings {
@@ -33,6 +34,11 @@ double smooth(quint32 seed, quint64 salt, qint64 minute, int period)
     return a + (b - a) * w - 0.5;
 }
 
+qint64 ceilDiv(qint64 a, qint64 b)
+{
+    return a >= 0 ? (a + b - 1) / b : -((-a) / b);
+}
+
 double round1(double v)
 {
     return std::round(v * 10) / 10;
@@ -58,6 +64,40 @@ Reading at(quint32 seed, qint64 minute)
     r.temperature = round1(temp);
     r.humidity = round1(std::clamp(hum, 15.0, 90.0));
     return r;
+}
+
+QList<Span> onlineSpans(qint64 first, qint64 last, QList<QPair<qint64, qint64>> offlineMs)
+{
+    // Minute m is offline when a period holds m * 60000: from <= m * 60000 < to.
+    QList<Span> gaps;
+    for (const auto& [from, to] : offlineMs) {
+        const Span g{ceilDiv(from, 60000), ceilDiv(to, 60000) - 1};
+        if (g.first <= g.last)
+            gaps.append(g);
+    }
+    std::sort(gaps.begin(), gaps.end(), [](const Span& a, const Span& b) { return a.first < b.first; });
+    QList<Span> out;
+    qint64 cursor = first;
+    for (const Span& g : gaps) {
+        if (cursor > last || g.first > last)
+            break;
+        if (g.last < cursor)
+            continue;
+        if (g.first > cursor)
+            out.append({cursor, g.first - 1});
+        cursor = g.last + 1;
+    }
+    if (cursor <= last)
+        out.append({cursor, last});
+    return out;
+}
+
+qint64 minuteCount(const QList<Span>& spans)
+{
+    qint64 n = 0;
+    for (const Span& s : spans)
+        n += s.minutes();
+    return n;
 }
 
 QString isoMs(qint64 ms)

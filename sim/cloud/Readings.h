@@ -1,6 +1,8 @@
 #pragma once
 // Simulated readings: one a minute per sensor, a believable daily pattern from the sensor's seed.
 // A reading is a pure function of (seed, minute), so nothing but the seed needs storing.
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QtGlobal>
 
@@ -19,6 +21,20 @@ Reading at(quint32 seed, qint64 minute);
 QString isoMinute(qint64 minute);
 // "yyyy-MM-ddTHH:mm:ssZ" from milliseconds
 QString isoMs(qint64 ms);
+
+// A run of minutes with readings, first and last minute included.
+struct Span {
+    qint64 first = 0;
+    qint64 last = 0;
+    qint64 minutes() const { return last - first + 1; }
+    bool operator==(const Span& o) const { return first == o.first && last == o.last; }
+};
+
+// The minutes of [first, last] outside every offline period (milliseconds, start included, end
+// excluded; periods may overlap or reach outside the range), as sorted disjoint spans. The work
+// grows with the number of periods, never with the length of the range.
+QList<Span> onlineSpans(qint64 first, qint64 last, QList<QPair<qint64, qint64>> offlineMs);
+qint64 minuteCount(const QList<Span>& spans);
 
 // ISO 8601 date or date-time, with any number of fraction digits and an optional "Z" or
 // offset; a text without zone is read as UTC. False for anything else.

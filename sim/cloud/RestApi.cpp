@@ -114,20 +114,19 @@ QJsonObject Cloud::readingJson(quint32 seed, qint64 minute)
             {QStringLiteral("CO2"), r.co2}};
 }
 
-QList<qint64> Cloud::readingMinutes(const QString& sensorId, qint64 fromMinute, qint64 toMinute)
+QList<Readings::Span> Cloud::readingSpans(const QString& sensorId, qint64 fromMinute, qint64 toMinute)
 {
-    QList<qint64> out;
     const QVariantMap d =
         row(QStringLiteral("SELECT readings_from_ms FROM devices WHERE sensor_id=?"), {sensorId});
     const QVariant fromMs = d.value(QStringLiteral("readings_from_ms"));
     if (fromMs.isNull() || !fromMs.isValid())
-        return out;
+        return {};
     const qint64 now = nowMs();
     // A sensor reports from the minute it started in.
     const qint64 first = qMax(fromMinute, fromMs.toLongLong() / 60000);
     const qint64 last = qMin(toMinute, now / 60000);
     if (first > last)
-        return out;
+        return {};
     QList<QPair<qint64, qint64>> gaps;
     for (const QVariantMap& g :
          rows(QStringLiteral("SELECT from_ms, to_ms FROM offline WHERE sensor_id=?"), {sensorId})) {
@@ -136,14 +135,17 @@ QList<qint64> Cloud::readingMinutes(const QString& sensorId, qint64 fromMinute, 
                               : g.value(QStringLiteral("to_ms")).toLongLong();
         gaps.append({g.value(QStringLiteral("from_ms")).toLongLong(), to});
     }
-    out.reserve(int(last - first + 1));
-    for (qint64 m = first; m <= last; ++m) {
-        bool offline = false;
-        for (const auto& g : gaps)
-            offline = offline || (m * 60000 >= g.first && m * 60000 < g.second);
-        if (!offline)
+    return Readings::onlineSpans(first, last, gaps);
+}
+
+QList<qint64> Cloud::readingMinutes(const QString& sensorId, qint64 fromMinute, qint64 toMinute)
+{
+    const QList<Readings::Span> spans = readingSpans(sensorId, fromMinute, toMinute);
+    QList<qint64> out;
+    out.reserve(int(Readings::minuteCount(spans)));
+    for (const Readings::Span& s : spans)
+        for (qint64 m = s.first; m <= s.last; ++m)
             out.append(m);
-    }
     return out;
 }
 
@@ -367,7 +369,6 @@ HttpResponse Cloud::apiSensor(const HttpRequest& req, const User& user, const QS
         return apiError(400, kBadRequest, f.error());
     if (bodyId && *bodyId != sensorId)
         return apiError(400, kBadRequest, QStringLiteral("sensorId of the body differs from the path"));
-    const QVariantMap reg = registration(user.username, sensorId);
     static const QMap<QString, QString> column = {
         {QStringLiteral("name"), QStringLiteral("name")},
         {QStringLiteral("snsEndpointArn"), QStringLiteral("sns_endpoint_arn")},
@@ -382,10 +383,19 @@ HttpResponse Cloud::apiSensor(const HttpRequest& req, const User& user, const QS
         {QStringLiteral("notify_co2_time"), QStringLiteral("notify_co2_time")},
         {QStringLiteral("notify_co2_on"), QStringLiteral("notify_co2_on")},
     };
-    for (const auto& s : set)
-        exec(QStringLiteral("UPDATE sensors SET %1=? WHERE username=? AND sensor_id=?")
-                 .arg(column.value(s.first)),
-             {s.second, user.username, sensorId});
+    if (!set.isEmpty()) {
+        QStringList assignments;
+        QVariantList binds;
+        for (const auto& s : set) {
+            assignments.append(column.value(s.first) + QStringLiteral("=?"));
+            binds.append(s.second);
+        }
+        binds.append(user.username);
+        binds.append(sensorId);
+        exec(QStringLiteral("UPDATE sensors SET %1 WHERE username=? AND sensor_id=?")
+                 .arg(assignments.join(QStringLiteral(", "))),
+             binds);
+    }
     return apiReply(200, {{QStringLiteral("errorCode"), kOk}, {QStringLiteral("sensorId"), sensorId}});
 }
 
@@ -438,11 +448,17 @@ HttpResponse Cloud::apiData(const HttpRequest& req, const User& user, const QStr
     const QDate lastDay = QDateTime::fromMSecsSinceEpoch(end, Qt::UTC).date();
     if (firstDay.daysTo(lastDay) > 366)
         return apiError(400, kBadRequest, QStringLiteral("the range is longer than a year"));
+    // A day is listed when it holds a reading; the spans say so without building its file.
+    const qint64 firstMinute = QDateTime(firstDay, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() / 60000;
+    const QList<Readings::Span> spans =
+        readingSpans(sensorId, firstMinute, firstMinute + (firstDay.daysTo(lastDay) + 1) * 1440 - 1);
     QJsonArray list;
+    int next = 0;
     for (QDate d = firstDay; d <= lastDay; d = d.addDays(1)) {
-        int lines = 0;
-        csvDay(sensorId, d, &lines);
-        if (lines == 0)
+        const qint64 dayFirst = firstMinute + firstDay.daysTo(d) * 1440;
+        while (next < spans.size() && spans[next].last < dayFirst)
+            ++next;
+        if (next == spans.size() || spans[next].first > dayFirst + 1439)
             continue;
         list.append(QJsonObject{
             {QStringLiteral("CsvDay"), sensorId + '/' + d.toString(Qt::ISODate) + QStringLiteral(" day.csv")},
@@ -454,14 +470,14 @@ HttpResponse Cloud::apiData(const HttpRequest& req, const User& user, const QStr
                           {QStringLiteral("urlList"), list}});
 }
 
-QString Cloud::csvDay(const QString& sensorId, const QDate& day, int* lines)
+QString Cloud::csvDay(const QString& sensorId, const QDate& day, qint64* lastMinute)
 {
     const qint64 from = QDateTime(day, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() / 60000;
     const QList<qint64> minutes = readingMinutes(sensorId, from, from + 1439);
-    if (lines)
-        *lines = int(minutes.size());
     if (minutes.isEmpty())
         return {};
+    if (lastMinute)
+        *lastMinute = minutes.last();
     const quint32 seed = quint32(row(QStringLiteral("SELECT seed FROM devices WHERE sensor_id=?"), {sensorId})
                                      .value(QStringLiteral("seed"))
                                      .toLongLong());
@@ -578,9 +594,11 @@ HttpResponse Cloud::apiMailingList(const HttpRequest& req, const User& user, con
         e.boolean(QStringLiteral("admin"));
         if (!e.ok())
             return apiError(400, kBadRequest, e.error());
-        if (!isMailAddress(*address))
+        // The page may send a row without an address (the user's own row before the account has
+        // one): it is kept as sent.
+        if (!address->isEmpty() && !isMailAddress(*address))
             return apiError(400, kBadRequest, QStringLiteral("not a mail address: ") + *address);
-        if (addresses.contains(*address))
+        if (!address->isEmpty() && addresses.contains(*address))
             return apiError(400, kBadRequest, QStringLiteral("address listed twice: ") + *address);
         addresses.append(*address);
     }
@@ -590,9 +608,10 @@ HttpResponse Cloud::apiMailingList(const HttpRequest& req, const User& user, con
     for (int i = 0; i < addresses.size(); ++i) {
         exec(QStringLiteral("INSERT INTO mailing(username, sensor_id, position, address) VALUES(?, ?, ?, ?)"),
              {user.username, sensorId, i, addresses[i]});
-        exec(QStringLiteral(
-                 "INSERT OR IGNORE INTO mail_addresses(username, address, approved) VALUES(?, ?, 0)"),
-             {user.username, addresses[i]});
+        if (!addresses[i].isEmpty())
+            exec(QStringLiteral(
+                     "INSERT OR IGNORE INTO mail_addresses(username, address, approved) VALUES(?, ?, 0)"),
+                 {user.username, addresses[i]});
     }
     return apiReply(200, {{QStringLiteral("errorCode"), kOk}});
 }
@@ -621,6 +640,8 @@ HttpResponse Cloud::apiConfirmMail(const HttpRequest& req, const User& user)
         addresses.append(v.toString());
     }
     for (const QString& address : addresses) {
+        if (address.isEmpty()) // listed, but nothing to send a mail to
+            continue;
         const QVariantMap a =
             row(QStringLiteral("SELECT * FROM mail_addresses WHERE username=? AND address=?"),
                 {user.username, address});

@@ -113,6 +113,7 @@ Cloud::User Cloud::userFromRow(const QVariantMap& r)
     u.verifierHex = r.value(QStringLiteral("verifier_hex")).toString();
     u.created = r.value(QStringLiteral("created_ms")).toLongLong();
     u.modified = r.value(QStringLiteral("modified_ms")).toLongLong();
+    u.enabled = r.value(QStringLiteral("enabled"), 1).toInt() != 0;
     return u;
 }
 
@@ -150,7 +151,7 @@ QJsonObject Cloud::userJson(const User& u, bool listForm)
             {QStringLiteral("Attributes"), attributes},
             {QStringLiteral("UserCreateDate"), double(u.created) / 1000.0},
             {QStringLiteral("UserLastModifiedDate"), double(u.modified) / 1000.0},
-            {QStringLiteral("Enabled"), true},
+            {QStringLiteral("Enabled"), u.enabled},
             {QStringLiteral("UserStatus"), u.status}};
 }
 
@@ -400,6 +401,11 @@ HttpResponse Cloud::idpSignUp(const QJsonObject& in)
                   {QStringLiteral("CodeDeliveryDetails"), codeDelivery(u)}});
 }
 
+HttpResponse Cloud::idpUserDisabled()
+{
+    return idpError(400, QStringLiteral("NotAuthorizedException"), QStringLiteral("User is disabled."));
+}
+
 HttpResponse Cloud::idpUnknownUser()
 {
     return idpError(400, QStringLiteral("UserNotFoundException"),
@@ -490,6 +496,8 @@ HttpResponse Cloud::idpInitiateAuth(const QJsonObject& in)
         if (c != Jwt::Check::Valid || t.isEmpty() || !u.valid())
             return idpError(400, QStringLiteral("NotAuthorizedException"),
                             QStringLiteral("Invalid Refresh Token"));
+        if (!u.enabled)
+            return idpUserDisabled();
         return idpOk({{QStringLiteral("AuthenticationResult"), issueTokens(u, false)},
                       {QStringLiteral("ChallengeParameters"), QJsonObject()}});
     }
@@ -506,6 +514,8 @@ HttpResponse Cloud::idpInitiateAuth(const QJsonObject& in)
     const User u = userByName(*username);
     if (!u.valid())
         return idpError(400, QStringLiteral("UserNotFoundException"), QStringLiteral("User does not exist."));
+    if (!u.enabled)
+        return idpUserDisabled();
     auto session = std::make_shared<Srp::Session>(u.verifierHex);
     if (!session->deriveKey(*srpA))
         return idpError(400, QStringLiteral("InvalidParameterException"),
@@ -703,6 +713,7 @@ HttpResponse Cloud::idpListUsers(const HttpRequest& req, const QJsonObject& in)
     const auto poolId = f.text(QStringLiteral("UserPoolId"));
     const auto filter = f.text(QStringLiteral("Filter"));
     const auto limit = f.integer(QStringLiteral("Limit"), 0, 60);
+    const auto token = f.text(QStringLiteral("PaginationToken"));
     if (!f.ok())
         return idpError(400, QStringLiteral("InvalidParameterException"), f.error());
     if (*poolId != opt_.userPoolId)
@@ -725,22 +736,56 @@ HttpResponse Cloud::idpListUsers(const HttpRequest& req, const QJsonObject& in)
         value = m.captured(3);
         value.replace(QRegularExpression(QStringLiteral("\\\\(.)")), QStringLiteral("\\1"));
     }
+    // Users come in the order they were made; a page ends after `Limit` matches (60 without
+    // one) and its token names the last user given, so the next page starts after that user.
+    qint64 afterCreated = -1;
+    QString afterName;
+    if (token) {
+        const QByteArray decoded = QByteArray::fromBase64(token->toLatin1(), QByteArray::Base64UrlEncoding);
+        const QJsonObject t = QJsonDocument::fromJson(decoded).object();
+        afterCreated = qint64(t.value(QStringLiteral("c")).toDouble(-1));
+        afterName = t.value(QStringLiteral("u")).toString();
+        if (afterCreated < 0 || afterName.isEmpty())
+            return idpError(400, QStringLiteral("InvalidParameterException"),
+                            QStringLiteral("Invalid pagination token"));
+    }
+    const qint64 pageSize = limit && *limit > 0 ? *limit : 60;
     QJsonArray users;
-    for (const QVariantMap& r : rows(QStringLiteral("SELECT * FROM users ORDER BY created_ms"))) {
+    User lastGiven;
+    QString next;
+    for (const QVariantMap& r :
+         rows(QStringLiteral("SELECT * FROM users WHERE created_ms>? OR (created_ms=? AND username>?)"
+                             " ORDER BY created_ms, username"),
+              {afterCreated, afterCreated, afterName})) {
         const User u = userFromRow(r);
         if (!attribute.isEmpty()) {
+            // The user's status compares without case, the other attributes exactly.
             const QString have = attribute == QStringLiteral("username") ? u.username
                                  : attribute == QStringLiteral("email")  ? u.email
                                  : attribute == QStringLiteral("sub")    ? u.sub
-                                                                         : u.status;
-            if (op == QStringLiteral("=") ? have != value : !have.startsWith(value))
+                                 : attribute == QStringLiteral("status")
+                                     ? (u.enabled ? QStringLiteral("Enabled") : QStringLiteral("Disabled"))
+                                     : u.status;
+            const Qt::CaseSensitivity cs =
+                attribute == QStringLiteral("cognito:user_status") ? Qt::CaseInsensitive : Qt::CaseSensitive;
+            if (op == QStringLiteral("=") ? have.compare(value, cs) != 0 : !have.startsWith(value, cs))
                 continue;
         }
-        users.append(userJson(u, true));
-        if (limit && *limit > 0 && users.size() >= *limit)
+        if (users.size() == pageSize) { // one more match: the listing goes on
+            next = QString::fromLatin1(
+                QJsonDocument(QJsonObject{{QStringLiteral("c"), double(lastGiven.created)},
+                                          {QStringLiteral("u"), lastGiven.username}})
+                    .toJson(QJsonDocument::Compact)
+                    .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
             break;
+        }
+        users.append(userJson(u, true));
+        lastGiven = u;
     }
-    return idpOk({{QStringLiteral("Users"), users}});
+    QJsonObject out{{QStringLiteral("Users"), users}};
+    if (!next.isEmpty())
+        out.insert(QStringLiteral("PaginationToken"), next);
+    return idpOk(out);
 }
 
 // ---- hosted sign-in domain: /login and /oauth2/token ----
@@ -799,7 +844,7 @@ HttpResponse Cloud::tokenEndpoint(const HttpRequest& req)
         const QVariantMap t = row(QStringLiteral("SELECT * FROM refresh_tokens WHERE jti=? AND revoked=0"),
                                   {claims.value(QStringLiteral("jti")).toString()});
         const User u = userBySub(claims.value(QStringLiteral("sub")).toString());
-        if (c != Jwt::Check::Valid || t.isEmpty() || !u.valid() ||
+        if (c != Jwt::Check::Valid || t.isEmpty() || !u.valid() || !u.enabled ||
             claims.value(QStringLiteral("token_use")).toString() != QStringLiteral("refresh"))
             return oauthError(400, "invalid_grant");
         const QJsonObject tokens = issueTokens(u, false);
@@ -822,7 +867,7 @@ HttpResponse Cloud::tokenEndpoint(const HttpRequest& req)
             return oauthError(400, "invalid_grant");
         exec(QStringLiteral("UPDATE auth_codes SET used=1 WHERE code=?"), {field("code")});
         const User u = userByName(c.value(QStringLiteral("username")).toString());
-        if (!u.valid())
+        if (!u.valid() || !u.enabled)
             return oauthError(400, "invalid_grant");
         const QJsonObject tokens = issueTokens(u, true);
         return HttpResponse::json(
@@ -874,6 +919,8 @@ HttpResponse Cloud::hostedLogin(const HttpRequest& req)
         !Srp::checkPassword({u.saltHex, u.verifierHex}, poolName(), u.sub,
                             form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded)))
         return page(400, QStringLiteral("Incorrect username or password."), query);
+    if (!u.enabled)
+        return page(400, QStringLiteral("User is disabled."), query);
     if (u.status != QStringLiteral("CONFIRMED"))
         return page(400, QStringLiteral("User is not confirmed."), query);
     const QString code = Crypto::randomUuid();

@@ -68,9 +68,11 @@ int main(int argc, char** argv)
                                   QStringLiteral("id"), def("POOL_ID", "ap-northeast-1_VelmoraLC"));
     const QCommandLineOption client(QStringLiteral("client-id"), QStringLiteral("App client id."),
                                     QStringLiteral("id"), def("CLIENTAPP_ID", "velmoralocalcloudclient001"));
-    const QCommandLineOption secret(QStringLiteral("client-secret"),
-                                    QStringLiteral("App client secret (code grant only)."),
-                                    QStringLiteral("secret"), def("CLIENTAPP_SECLET", ""));
+    const QCommandLineOption secret(
+        QStringLiteral("client-secret"), QStringLiteral("App client secret (code grant only)."),
+        QStringLiteral("secret"),
+        // The shipped configuration has no secret: the local cloud then uses one of its own.
+        def("CLIENTAPP_SECLET", "velmoralocalcloudsecret00000000000000000000000000001"));
     const QCommandLineOption identityPool(QStringLiteral("identity-pool-id"),
                                           QStringLiteral("Identity pool id."), QStringLiteral("id"),
                                           def("FED_POOL_ID", ""));
@@ -92,14 +94,21 @@ int main(int argc, char** argv)
         QStringLiteral("20"));
     const QCommandLineOption maxSkew(
         QStringLiteral("max-skew"),
-        QStringLiteral("Seconds a request signature's time may differ from the real clock."),
+        QStringLiteral("Seconds a storage request signature's time may differ from the real clock."),
         QStringLiteral("s"), QStringLiteral("900"));
+    const QCommandLineOption jsonMaxSkew(QStringLiteral("json-max-skew"),
+                                         QStringLiteral("The same for the user pool (the JSON services)."),
+                                         QStringLiteral("s"), QStringLiteral("300"));
+    const QCommandLineOption idleTimeout(
+        QStringLiteral("idle-timeout-ms"),
+        QStringLiteral("Milliseconds a connection may stay silent before it is closed."),
+        QStringLiteral("ms"), QStringLiteral("30000"));
     const QCommandLineOption logRequests(
         QStringLiteral("log-requests"),
         QStringLiteral("Print one line per request on stderr: service, method, path (no query, "
                        "headers or body) and status."));
     p.addOptions({logRequests, dataDir, port, config, seedDemo, region, pool, client, secret, identityPool,
-                  bucket, redirect, tokenLife, credLife, updateDelay, maxSkew});
+                  bucket, redirect, tokenLife, credLife, updateDelay, maxSkew, jsonMaxSkew, idleTimeout});
     p.process(app);
 
     if (!p.isSet(dataDir)) {
@@ -127,11 +136,13 @@ int main(int argc, char** argv)
     o.apiKey = def("xApiKey", "");
     for (const auto& [option, target] :
          {std::pair{&tokenLife, &o.tokenLifetime}, std::pair{&credLife, &o.credentialLifetime},
-          std::pair{&updateDelay, &o.updateDelay}, std::pair{&maxSkew, &o.maxSkew}}) {
+          std::pair{&updateDelay, &o.updateDelay}, std::pair{&maxSkew, &o.maxSkew},
+          std::pair{&jsonMaxSkew, &o.jsonMaxSkew}, std::pair{&idleTimeout, &o.idleMs}}) {
         *target = p.value(*option).toInt(&ok);
-        if (!ok || *target < 0) {
-            std::fprintf(stderr, "velmora-localcloud: --%s must be a whole number of seconds\n",
-                         qPrintable(option->names().first()));
+        if (!ok || *target < 0 || (option == &idleTimeout && *target == 0)) {
+            std::fprintf(stderr, "velmora-localcloud: --%s must be a whole number of %s\n",
+                         qPrintable(option->names().first()),
+                         option == &idleTimeout ? "milliseconds" : "seconds");
             return 2;
         }
     }

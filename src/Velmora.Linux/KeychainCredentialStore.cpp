@@ -62,7 +62,8 @@ std::unique_ptr<JobType, void (*)(JobType*)> makeJob(const QString& service, con
 QCoro::Task<bool> finish(QKeychain::Job* job, std::chrono::milliseconds timeout)
 {
     job->start();
-    const auto done = co_await qCoro(job, &QKeychain::Job::finished, Kit::Timing::Scaled(timeout));
+    const auto limit = Kit::Timing::Scaled(timeout);
+    const auto done = co_await qCoro(job, &QKeychain::Job::finished, limit);
     if (!done)
         job->setProperty("velmoraTimedOut", true);
     co_return done.has_value();
@@ -96,7 +97,8 @@ KeychainCredentialStore::ServiceState KeychainCredentialStore::QueryServiceState
 QCoro::Task<std::optional<QString>> KeychainCredentialStore::Read(QString key)
 {
     const auto job = makeJob<QKeychain::ReadPasswordJob>(service_, key);
-    const bool done = co_await finish(job.get(), timeout_);
+    QKeychain::Job* const running = job.get();
+    const bool done = co_await finish(running, timeout_);
     if (!done)
         throw CredentialError(CredentialError::Code::TimedOut,
                               QStringLiteral("read: the keychain did not answer"));
@@ -114,7 +116,8 @@ QCoro::Task<> KeychainCredentialStore::Write(QString key, QString value)
 {
     const auto job = makeJob<QKeychain::WritePasswordJob>(service_, key);
     job->setTextData(value);
-    const bool done = co_await finish(job.get(), timeout_);
+    QKeychain::Job* const running = job.get();
+    const bool done = co_await finish(running, timeout_);
     if (!done)
         throw CredentialError(CredentialError::Code::TimedOut,
                               QStringLiteral("write: the keychain did not answer"));
@@ -125,7 +128,8 @@ QCoro::Task<> KeychainCredentialStore::Write(QString key, QString value)
 QCoro::Task<> KeychainCredentialStore::Remove(QString key)
 {
     const auto job = makeJob<QKeychain::DeletePasswordJob>(service_, key);
-    const bool done = co_await finish(job.get(), timeout_);
+    QKeychain::Job* const running = job.get();
+    const bool done = co_await finish(running, timeout_);
     if (!done)
         throw CredentialError(CredentialError::Code::TimedOut,
                               QStringLiteral("remove: the keychain did not answer"));

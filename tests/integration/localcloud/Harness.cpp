@@ -95,6 +95,7 @@ bool LocalCloudProcess::start(const QString& dataDir)
 {
     dataDir_ = dataDir.isEmpty() ? tmp_.path() + QStringLiteral("/data") : dataDir;
     addresses_.clear();
+    standardError(); // keep what an earlier run wrote
     QElapsedTimer t;
     t.start();
     process_.setProgram(QStringLiteral(VELMORA_LOCALCLOUD));
@@ -134,6 +135,18 @@ void LocalCloudProcess::stop()
     }
 }
 
+bool LocalCloudProcess::waitForExit(int ms)
+{
+    return process_.state() == QProcess::NotRunning || process_.waitForFinished(ms);
+}
+
+QByteArray LocalCloudProcess::standardError()
+{
+    if (process_.isOpen())
+        stderr_ += process_.readAllStandardError();
+    return stderr_;
+}
+
 QJsonObject LocalCloudProcess::appConfig() const
 {
     QFile f(addresses_.value(QStringLiteral("config")));
@@ -164,7 +177,8 @@ Reply LocalCloudProcess::request(const QByteArray& method, const QUrl& url, cons
         req.setRawHeader(h.first, h.second);
     QElapsedTimer t;
     t.start();
-    QNetworkReply* reply = nam_.sendCustomRequest(req, method, body);
+    // A HEAD sent as a custom verb would wait for the body its Content-Length announces.
+    QNetworkReply* reply = method == "HEAD" ? nam_.head(req) : nam_.sendCustomRequest(req, method, body);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(15000, &loop, &QEventLoop::quit);
@@ -224,11 +238,11 @@ Reply LocalCloudProcess::control(const QByteArray& method, const QString& path, 
 Reply LocalCloudProcess::signedRequest(const QByteArray& method, const QUrl& url, const QString& service,
                                        const Credentials& c, const QByteArray& body,
                                        const QList<QPair<QByteArray, QByteArray>>& headers,
-                                       const QList<QByteArray>& leftUnsigned)
+                                       const QList<QByteArray>& leftUnsigned, int clockOffsetSeconds)
 {
     using namespace LocalCloud;
     const QString region = appConfig().value(QStringLiteral("REGION")).toString();
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = QDateTime::currentDateTimeUtc().addSecs(clockOffsetSeconds);
     SigV4::Request r;
     r.method = method;
     r.path = url.path(QUrl::FullyEncoded).toLatin1();

@@ -37,8 +37,13 @@ public:
     // Starts the server on `dataDir` (a fresh temporary folder when empty); false on failure.
     bool start(const QString& dataDir = {});
     void stop();
+    // Waits until the server has ended by itself (a kill from outside); false when it still runs.
+    bool waitForExit(int ms);
     QString dataDir() const;
     int startMs() const { return startMs_; }
+    qint64 pid() const { return process_.processId(); }
+    // Everything the server wrote on stderr so far, across restarts.
+    QByteArray standardError();
 
     QString address(const QString& name) const { return addresses_.value(name); }
     QJsonObject appConfig() const;
@@ -53,11 +58,12 @@ public:
     Reply control(const QByteArray& method, const QString& path, const QJsonObject& body = {});
 
     // SigV4-signed request with identity-pool credentials; headers named in `leftUnsigned`
-    // (lower case) are sent but kept out of the signature.
+    // (lower case) are sent but kept out of the signature. `clockOffsetSeconds` moves the
+    // signing time away from now.
     Reply signedRequest(const QByteArray& method, const QUrl& url, const QString& service,
                         const Credentials& c, const QByteArray& body = {},
                         const QList<QPair<QByteArray, QByteArray>>& headers = {},
-                        const QList<QByteArray>& leftUnsigned = {});
+                        const QList<QByteArray>& leftUnsigned = {}, int clockOffsetSeconds = 0);
 
     // Account helpers (through the public protocols; codes read from the outbox).
     Reply signUp(const QString& username, const QString& email, const QString& password);
@@ -74,6 +80,7 @@ public:
 private:
     QStringList extra_;
     QProcess process_;
+    QByteArray stderr_;
     QTemporaryDir tmp_;
     QString dataDir_;
     QMap<QString, QString> addresses_;

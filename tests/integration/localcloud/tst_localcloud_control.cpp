@@ -2,6 +2,11 @@
 #include "Harness.h"
 
 #include <QJsonArray>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSslSocket>
+#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QtTest>
 
@@ -32,6 +37,32 @@ QByteArray raw(quint16 port, const QByteArray& data, bool waitForClose = true)
             break;
     }
     out += s.readAll();
+    return out;
+}
+
+// The first column of the first row of a query on the local cloud's database.
+QString databaseText(const QString& dataDir, const QString& sql, const QVariantList& binds)
+{
+    static int serial = 0;
+    const QString name = QStringLiteral("inspect-%1").arg(++serial);
+    QString out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dataDir + QStringLiteral("/localcloud.sqlite"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(sql);
+            for (const QVariant& b : binds)
+                q.addBindValue(b);
+            if (q.exec() && q.next())
+                out = q.value(0).toString();
+            else
+                out = QStringLiteral("query failed: ") + q.lastError().text();
+        } else {
+            out = QStringLiteral("cannot open: ") + db.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
     return out;
 }
 
@@ -88,8 +119,9 @@ private slots:
         const QJsonObject defaults = QJsonDocument::fromJson(builtIn.readAll()).object();
         for (auto it = cfg.begin(); it != cfg.end(); ++it)
             QVERIFY2(defaults.contains(it.key()), qPrintable(it.key()));
-        for (const char* k : {"POOL_ID", "CLIENTAPP_ID", "CLIENTAPP_SECLET", "FED_POOL_ID", "BUCKET_NAME",
-                              "REGION", "URI_COGNITO_SNS_REDIRECT", "StageName"})
+        // The app client secret is empty in the built-in configuration; the local cloud has its own.
+        for (const char* k : {"POOL_ID", "CLIENTAPP_ID", "FED_POOL_ID", "BUCKET_NAME", "REGION",
+                              "URI_COGNITO_SNS_REDIRECT", "StageName"})
             QCOMPARE(cfg.value(QString::fromLatin1(k)), defaults.value(QString::fromLatin1(k)));
         QCOMPARE(cfg.value(QStringLiteral("POOL_ID")).toString().size(), 24);
         QCOMPARE(cfg.value(QStringLiteral("CLIENTAPP_ID")).toString().size(), 26);
@@ -323,6 +355,8 @@ private slots:
                     .startsWith("HTTP/1.1 413"));
         QVERIFY(raw(port, "POST /_control/seed HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n")
                     .startsWith("HTTP/1.1 411"));
+        QVERIFY(raw(port, "POST /_control/seed HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 40\r\n\r\n{}")
+                    .startsWith("HTTP/1.1 400"));
         // A client that connects and stays silent, or sends half a body, holds nothing up.
         QTcpSocket silent, half;
         silent.connectToHost(QHostAddress::LocalHost, portOf(cloud.address(QStringLiteral("api"))));
@@ -338,6 +372,147 @@ private slots:
                                          "/_control/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
         QCOMPARE(two.count("HTTP/1.1 200"), 2);
         QVERIFY(two.indexOf("connectivity") < two.indexOf("\"ok\":true"));
+    }
+
+    void idleConnectionsAreClosedQuietly()
+    {
+        LocalCloudProcess quick({QStringLiteral("--idle-timeout-ms"), QStringLiteral("200")});
+        QVERIFY(quick.start());
+        // One connection never speaks (closed before the server knows TLS from plain HTTP), one
+        // asks once over plain HTTP, one over TLS, then both stay silent.
+        QTcpSocket silent, spoke;
+        QSslSocket secure;
+        silent.connectToHost(QHostAddress::LocalHost, portOf(quick.address(QStringLiteral("api"))));
+        spoke.connectToHost(QHostAddress::LocalHost, portOf(quick.address(QStringLiteral("web"))));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(QSslCertificate::fromPath(quick.address(QStringLiteral("ca"))));
+        secure.setSslConfiguration(tls);
+        secure.connectToHostEncrypted(QStringLiteral("127.0.0.1"),
+                                      portOf(quick.address(QStringLiteral("api"))));
+        QVERIFY(silent.waitForConnected(3000));
+        QVERIFY(spoke.waitForConnected(3000));
+        QVERIFY2(secure.waitForEncrypted(3000), qPrintable(secure.errorString()));
+        spoke.write("GET /connecttest.txt HTTP/1.1\r\nHost: x\r\n\r\n");
+        secure.write("GET /prod/version/app HTTP/1.1\r\nHost: x\r\n\r\n");
+        QVERIFY(spoke.waitForReadyRead(3000));
+        QVERIFY(secure.waitForReadyRead(3000));
+        for (QAbstractSocket* s :
+             {static_cast<QAbstractSocket*>(&silent), static_cast<QAbstractSocket*>(&spoke),
+              static_cast<QAbstractSocket*>(&secure)}) {
+            s->readAll();
+            QVERIFY(s->state() == QAbstractSocket::UnconnectedState || s->waitForDisconnected(5000));
+        }
+        // The server still serves, and said nothing about its sockets.
+        QCOMPARE(quick.request("GET", QUrl(quick.address(QStringLiteral("connectivity")))).status, 200);
+        quick.stop();
+        const QByteArray err = quick.standardError();
+        QVERIFY2(!err.contains("QSocketNotifier") && !err.contains("Invalid socket"), err.constData());
+    }
+
+    void aKillInTheMiddleLeavesAllOrNothing_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("sensor settings") << "patch";
+        QTest::newRow("account deletion") << "deleteUser";
+    }
+    void aKillInTheMiddleLeavesAllOrNothing()
+    {
+        // strace kills the server at its n-th write to the database files (n = 1, 2, ... until the
+        // request gets through); after each restart the data shows all of the request or none.
+        QFETCH(QString, request);
+        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        QVERIFY2(!strace.isEmpty(), "strace is missing (scripts/deps installs it)");
+        LocalCloudProcess server;
+        QVERIFY(server.start());
+        const Reply seed = server.control("POST", QStringLiteral("/seed"),
+                                          {{QStringLiteral("email"), QStringLiteral("kill@example.com")},
+                                           {QStringLiteral("password"), kPassword},
+                                           {QStringLiteral("sensors"), 2}});
+        const QString id = seed.json().value(QStringLiteral("sensors")).toArray().at(0).toString();
+        const QString user = seed.json().value(QStringLiteral("username")).toString();
+        const Tokens t = server.signIn(user, kPassword);
+        const QJsonObject list{
+            {QStringLiteral("mailingList"),
+             QJsonArray{QJsonObject{{QStringLiteral("mailAddress"), QStringLiteral("a@example.org")}},
+                        QJsonObject{{QStringLiteral("mailAddress"), QStringLiteral("b@example.org")}}}}};
+        QCOMPARE(code(server.api("POST", QStringLiteral("/sensors/%1/mailingList").arg(id), t.id,
+                                 QJsonDocument(list).toJson())),
+                 20000);
+
+        auto patchOf = [](int round) {
+            return QJsonObject{{QStringLiteral("name"), QStringLiteral("Round %1").arg(round)},
+                               {QStringLiteral("notify_temp"), 20 + round},
+                               {QStringLiteral("notify_co2"), 1000 + round},
+                               {QStringLiteral("interval"), 100 + round}};
+        };
+        const bool patch = request == QStringLiteral("patch");
+        // What the request touches, read from the database file itself.
+        auto state = [&] {
+            if (patch)
+                return databaseText(
+                    server.dataDir(),
+                    QStringLiteral("SELECT name || '|' || notify_temp || '|' || notify_co2 || '|' ||"
+                                   " interval FROM sensors WHERE username=? AND sensor_id=?"),
+                    {user, id});
+            QStringList counts;
+            for (const char* table : {"users", "sensors", "mailing", "mail_addresses", "refresh_tokens"})
+                counts.append(databaseText(
+                    server.dataDir(),
+                    QStringLiteral("SELECT COUNT(*) FROM %1 WHERE username=?").arg(QLatin1String(table)),
+                    {user}));
+            return counts.join(QLatin1Char('|'));
+        };
+        auto send = [&](int round) {
+            if (patch)
+                return code(server.api("PATCH", QStringLiteral("/sensors/") + id, t.id,
+                                       QJsonDocument(patchOf(round)).toJson())) == 20000;
+            return server.idp(QStringLiteral("DeleteUser"), {{QStringLiteral("AccessToken"), t.access}})
+                       .status == 200;
+        };
+        auto whole = [&](int round) {
+            return patch ? QStringLiteral("Round %1|%2|%3|%4")
+                               .arg(round)
+                               .arg(20 + round)
+                               .arg(1000 + round)
+                               .arg(100 + round)
+                         : QStringLiteral("0|0|0|0|0");
+        };
+        QString current = state();
+        QVERIFY2(patch ? current.startsWith(QStringLiteral("Sensor 1|"))
+                       : current == QStringLiteral("1|2|2|2|1"),
+                 qPrintable(current));
+
+        int kills = 0;
+        bool through = false, gone = false;
+        for (int round = 1; round <= 60 && !through && !gone; ++round) {
+            QProcess tracer;
+            tracer.setProcessChannelMode(QProcess::MergedChannels);
+            tracer.start(strace, {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-p"),
+                                  QString::number(server.pid()), QStringLiteral("-e"),
+                                  QStringLiteral("inject=pwrite64:signal=SIGKILL:when=%1").arg(round)});
+            QByteArray said;
+            while (!said.contains("attached") && tracer.waitForReadyRead(5000))
+                said += tracer.readAll();
+            QVERIFY2(said.contains("attached"), said.constData());
+            through = send(round);
+            if (through) {
+                // The request wrote fewer than `round` times: every earlier point was tried.
+                tracer.terminate();
+                QVERIFY(tracer.state() == QProcess::NotRunning || tracer.waitForFinished(5000));
+                QCOMPARE(state(), whole(round));
+                break;
+            }
+            QVERIFY2(server.waitForExit(5000), "the server outlived its kill");
+            QVERIFY(tracer.state() == QProcess::NotRunning || tracer.waitForFinished(5000));
+            ++kills;
+            QVERIFY(server.start(server.dataDir()));
+            const QString after = state();
+            QVERIFY2(after == current || after == whole(round), qPrintable(after));
+            gone = !patch && after == whole(round); // committed, the reply lost: nothing left to delete
+            current = after;
+        }
+        QVERIFY2(kills >= 1, "no write was interrupted");
+        QVERIFY2(through || gone, "the request never got through");
     }
 
     void helpAndBadOptions()

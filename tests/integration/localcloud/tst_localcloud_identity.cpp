@@ -23,6 +23,18 @@ class LocalCloudIdentity : public QObject {
     }
     QString errorType(const Reply& r) { return r.json().value(QStringLiteral("__type")).toString(); }
 
+    static Reply listUsers(LocalCloudProcess& pool, const Credentials& who, QJsonObject body,
+                           int clockOffsetSeconds = 0)
+    {
+        body.insert(QStringLiteral("UserPoolId"), pool.poolId());
+        return pool.signedRequest("POST", QUrl(pool.address(QStringLiteral("idp"))),
+                                  QStringLiteral("cognito-idp"), who,
+                                  QJsonDocument(body).toJson(QJsonDocument::Compact),
+                                  {{"content-type", "application/x-amz-json-1.1"},
+                                   {"x-amz-target", "AWSCognitoIdentityProviderService.ListUsers"}},
+                                  {}, clockOffsetSeconds);
+    }
+
 private slots:
     void initTestCase() { QVERIFY(cloud.start()); }
 
@@ -579,6 +591,129 @@ private slots:
         // Signed for another service.
         QCOMPARE(errorType(cloud.signedRequest("POST", url, QStringLiteral("s3"), guest, body, headers)),
                  QStringLiteral("InvalidSignatureException"));
+    }
+
+    void listUsersFiltersAndPages()
+    {
+        // A pool of its own, so that status filters see only these users, made in this order.
+        LocalCloudProcess pool;
+        QVERIFY(pool.start());
+        const QStringList names{QStringLiteral("ua"), QStringLiteral("ub"), QStringLiteral("uc"),
+                                QStringLiteral("ud"), QStringLiteral("ue")};
+        for (const QString& name : names) {
+            const QString email = name + QStringLiteral("@example.com");
+            const bool confirmed =
+                name == QStringLiteral("ua") || name == QStringLiteral("uc") || name == QStringLiteral("ue");
+            QVERIFY(confirmed ? pool.signUpConfirmed(name, email, kPassword)
+                              : pool.signUp(name, email, kPassword).status == 200);
+        }
+        const Reply disabled = pool.control(
+            "POST", QStringLiteral("/users"),
+            {{QStringLiteral("name"), QStringLiteral("uc")}, {QStringLiteral("enabled"), false}});
+        QCOMPARE(disabled.json().value(QStringLiteral("enabled")).toBool(true), false);
+        const Credentials guest = pool.credentials();
+
+        const struct {
+            const char* filter;
+            QStringList users;
+        } cases[] = {
+            {"", names},
+            {"status = \"Enabled\"", {"ua", "ub", "ud", "ue"}},
+            {"status = \"Disabled\"", {"uc"}},
+            {"status ^= \"Dis\"", {"uc"}},
+            {"status = \"enabled\"", {}}, // the enabled flag compares with case
+            {"cognito:user_status = \"unconfirmed\"", {"ub", "ud"}},
+            {"cognito:user_status = \"Confirmed\"", {"ua", "uc", "ue"}},
+            {"cognito:user_status ^= \"UNCONF\"", {"ub", "ud"}},
+            {"username = \"UA\"", {}}, // user names compare with case
+        };
+        for (const auto& c : cases) {
+            // Two users a page: every page but the last carries a token that leads on.
+            QStringList got;
+            QString token;
+            int pages = 0;
+            do {
+                QJsonObject body{{QStringLiteral("Limit"), 2}};
+                if (*c.filter)
+                    body.insert(QStringLiteral("Filter"), QString::fromLatin1(c.filter));
+                if (!token.isEmpty())
+                    body.insert(QStringLiteral("PaginationToken"), token);
+                const Reply r = listUsers(pool, guest, body);
+                QVERIFY2(r.status == 200, r.body.constData());
+                const QJsonArray users = r.json().value(QStringLiteral("Users")).toArray();
+                for (const QJsonValue& u : users) {
+                    got.append(u.toObject().value(QStringLiteral("Username")).toString());
+                    QCOMPARE(u.toObject().value(QStringLiteral("Enabled")).toBool(),
+                             got.last() != QStringLiteral("uc"));
+                }
+                token = r.json().value(QStringLiteral("PaginationToken")).toString();
+                QVERIFY2(users.size() == 2 || token.isEmpty(), c.filter);
+                ++pages;
+            } while (!token.isEmpty() && pages < 10);
+            QVERIFY2(got == c.users, qPrintable(QString::fromLatin1(c.filter) + QStringLiteral(": ") +
+                                                got.join(QLatin1Char(','))));
+            QCOMPARE(pages, qMax(1, int(c.users.size() + 1) / 2));
+        }
+
+        // Without a limit, or with room to spare, one page and no token.
+        for (const QJsonObject& body : {QJsonObject{}, QJsonObject{{QStringLiteral("Limit"), 5}}}) {
+            const Reply r = listUsers(pool, guest, body);
+            QCOMPARE(r.json().value(QStringLiteral("Users")).toArray().size(), 5);
+            QVERIFY(!r.json().contains(QStringLiteral("PaginationToken")));
+        }
+        QCOMPARE(errorType(
+                     listUsers(pool, guest, {{QStringLiteral("PaginationToken"), QStringLiteral("bm9wZQ")}})),
+                 QStringLiteral("InvalidParameterException"));
+
+        // A disabled account cannot sign in until it is enabled again.
+        Reply refusal;
+        QVERIFY(pool.signIn(QStringLiteral("uc"), kPassword, &refusal).id.isEmpty());
+        QCOMPARE(errorType(refusal), QStringLiteral("NotAuthorizedException"));
+        QCOMPARE(refusal.json().value(QStringLiteral("message")).toString(),
+                 QStringLiteral("User is disabled."));
+        pool.control("POST", QStringLiteral("/users"),
+                     {{QStringLiteral("name"), QStringLiteral("uc")}, {QStringLiteral("enabled"), true}});
+        QVERIFY(!pool.signIn(QStringLiteral("uc"), kPassword).id.isEmpty());
+    }
+
+    void signingTimeSkew_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<int>("offsetSeconds");
+        QTest::addColumn<bool>("accepted");
+        // The JSON services allow 5 minutes either way, storage 15.
+        QTest::newRow("user pool, 4 min behind") << "idp" << -240 << true;
+        QTest::newRow("user pool, 4 min ahead") << "idp" << 240 << true;
+        QTest::newRow("user pool, 6 min behind") << "idp" << -360 << false;
+        QTest::newRow("user pool, 6 min ahead") << "idp" << 360 << false;
+        QTest::newRow("storage, 10 min behind") << "storage" << -600 << true;
+        QTest::newRow("storage, 10 min ahead") << "storage" << 600 << true;
+        QTest::newRow("storage, 16 min behind") << "storage" << -960 << false;
+        QTest::newRow("storage, 16 min ahead") << "storage" << 960 << false;
+    }
+    void signingTimeSkew()
+    {
+        QFETCH(QString, service);
+        QFETCH(int, offsetSeconds);
+        QFETCH(bool, accepted);
+        const Credentials guest = cloud.credentials();
+        if (service == QStringLiteral("idp")) {
+            const Reply r =
+                listUsers(cloud, guest, {{QStringLiteral("Filter"), QStringLiteral("username = \"nobody\"")}},
+                          offsetSeconds);
+            QCOMPARE(r.status, accepted ? 200 : 400);
+            if (!accepted)
+                QCOMPARE(errorType(r), QStringLiteral("InvalidSignatureException"));
+            return;
+        }
+        const QJsonObject cfg = cloud.appConfig();
+        const QUrl acl(cfg.value(QStringLiteral("STORAGE_ENDPOINT")).toString() + '/' +
+                       cfg.value(QStringLiteral("BUCKET_NAME")).toString() + QStringLiteral("?acl"));
+        const Reply r =
+            cloud.signedRequest("GET", acl, QStringLiteral("s3"), guest, {}, {}, {}, offsetSeconds);
+        QCOMPARE(r.status, accepted ? 200 : 403);
+        if (!accepted)
+            QVERIFY2(r.body.contains("<Code>RequestTimeTooSkewed</Code>"), r.body.constData());
     }
 };
 

@@ -10,6 +10,15 @@
 
 using namespace LocalCloud;
 
+Q_DECLARE_METATYPE(Readings::Span)
+
+namespace LocalCloud::Readings {
+char* toString(const Span& s)
+{
+    return QTest::toString(QStringLiteral("[%1, %2]").arg(s.first).arg(s.last));
+}
+} // namespace LocalCloud::Readings
+
 class LocalCloudParsing : public QObject {
     Q_OBJECT
 private slots:
@@ -93,6 +102,13 @@ private slots:
         QTest::newRow("chunked") << QByteArray("POST / HTTP/1.1\r\nTransfer-Encoding: chunked") << 411
                                  << true;
         QTest::newRow("HTTP/2") << QByteArray("PRI * HTTP/2.0") << 400 << true;
+        QTest::newRow("two different lengths")
+            << QByteArray("POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 50") << 400 << true;
+        QTest::newRow("a list of different lengths")
+            << QByteArray("POST / HTTP/1.1\r\nContent-Length: 5, 6") << 400 << true;
+        QTest::newRow("the same length twice")
+            << QByteArray("POST / HTTP/1.1\r\nContent-Length: 5\r\ncontent-length: 5") << 0 << true;
+        QTest::newRow("an empty length") << QByteArray("POST / HTTP/1.1\r\nContent-Length:") << 400 << true;
     }
     void requestHead()
     {
@@ -106,11 +122,58 @@ private slots:
         if (status != 0)
             return;
         QCOMPARE(alive, keepAlive);
+        QCOMPARE(length, head.contains("ength: 5") ? 5 : 0);
         if (head.contains('?')) {
             QCOMPARE(req.path, QByteArray("/prod/sensors"));
             QCOMPARE(req.queryValue(QStringLiteral("a")), QStringLiteral("1"));
             QCOMPARE(req.header("HOST"), QByteArray("x"));
         }
+    }
+
+    void onlineSpans_data()
+    {
+        using Spans = QList<Readings::Span>;
+        using Periods = QList<QPair<qint64, qint64>>;
+        QTest::addColumn<qint64>("first");
+        QTest::addColumn<qint64>("last");
+        QTest::addColumn<Periods>("offline");
+        QTest::addColumn<Spans>("online");
+        const qint64 m = 60000;
+        QTest::newRow("no period") << qint64(10) << qint64(20) << Periods{} << Spans{{10, 20}};
+        QTest::newRow("one inside") << qint64(10) << qint64(20) << Periods{{12 * m, 15 * m}}
+                                    << Spans{{10, 11}, {15, 20}};
+        // A minute is offline when the period holds its start.
+        QTest::newRow("partial minutes")
+            << qint64(10) << qint64(20) << Periods{{12 * m - 1, 15 * m + 1}} << Spans{{10, 11}, {16, 20}};
+        QTest::newRow("shorter than a minute")
+            << qint64(10) << qint64(20) << Periods{{12 * m + 1, 13 * m - 1}} << Spans{{10, 20}};
+        QTest::newRow("overlapping, unsorted")
+            << qint64(0) << qint64(100) << Periods{{50 * m, 60 * m}, {20 * m, 55 * m}, {22 * m, 30 * m}}
+            << Spans{{0, 19}, {60, 100}};
+        QTest::newRow("reaching outside")
+            << qint64(10) << qint64(20) << Periods{{0, 12 * m}, {19 * m, 99 * m}} << Spans{{12, 18}};
+        QTest::newRow("covering all") << qint64(10) << qint64(20) << Periods{{0, 21 * m}} << Spans{};
+        QTest::newRow("outside the range")
+            << qint64(10) << qint64(20) << Periods{{30 * m, 40 * m}, {0, 5 * m}} << Spans{{10, 20}};
+        // A range of about 19 million years: work that grew with the minutes would never end.
+        const qint64 huge = 10'000'000'000'000LL;
+        QTest::newRow("a huge range")
+            << qint64(0) << huge << Periods{{100 * m, 200 * m}} << Spans{{0, 99}, {200, huge}};
+    }
+    void onlineSpans()
+    {
+        using Spans = QList<Readings::Span>;
+        using Periods = QList<QPair<qint64, qint64>>;
+        QFETCH(qint64, first);
+        QFETCH(qint64, last);
+        QFETCH(Periods, offline);
+        QFETCH(Spans, online);
+        const Spans got = Readings::onlineSpans(first, last, offline);
+        QCOMPARE(got, online);
+        qint64 expected = 0;
+        for (const Readings::Span& s : online)
+            expected += s.last - s.first + 1;
+        QCOMPARE(Readings::minuteCount(got), expected);
     }
 
     void queryValues()

@@ -3,6 +3,7 @@
 
 #include <QJsonArray>
 #include <QSslKey>
+#include <QXmlStreamReader>
 #include <QtTest>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -65,6 +66,29 @@ class LocalCloudRest : public QObject {
     Reply api(const QByteArray& method, const QString& path, const Account& a, const QByteArray& body = {})
     {
         return cloud.api(method, path, a.tokens.id, body);
+    }
+    // What the threshold page saves: the user's own row first, then a friend's, neither approved.
+    static QByteArray mailingListBody(const QString& own, const QString& other)
+    {
+        const QJsonObject body{
+            {QStringLiteral("mailingList"),
+             QJsonArray{QJsonObject{{QStringLiteral("mailAddress"), own},
+                                    {QStringLiteral("approval"), QJsonValue(QJsonValue::Null)},
+                                    {QStringLiteral("admin"), true}},
+                        QJsonObject{{QStringLiteral("mailAddress"), other},
+                                    {QStringLiteral("approval"), QStringLiteral("")},
+                                    {QStringLiteral("admin"), false}}}}};
+        return QJsonDocument(body).toJson();
+    }
+    QJsonArray userMailingList(const Account& a)
+    {
+        return api("GET", QStringLiteral("/user/mailingList"), a)
+            .json()
+            .value(QStringLiteral("listSensor"))
+            .toArray()[0]
+            .toObject()
+            .value(QStringLiteral("mailingList"))
+            .toArray();
     }
     void advanceClock(int seconds)
     {
@@ -518,6 +542,190 @@ private slots:
         QCOMPARE(cloud.signedRequest("GET", object, QStringLiteral("s3"), mine).status, 200);
     }
 
+    void storageAnswersLikeTheService()
+    {
+        const Account a = seeded(1, 3);
+        const Credentials mine = cloud.credentials(a.tokens.id);
+        const QString base = cloud.appConfig().value(QStringLiteral("STORAGE_ENDPOINT")).toString();
+        const QString bucket = cloud.appConfig().value(QStringLiteral("BUCKET_NAME")).toString();
+        auto get = [&](const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& headers = {}) {
+            return cloud.signedRequest("GET", url, QStringLiteral("s3"), mine, {}, headers);
+        };
+
+        // The bucket's access control list: its owner, with full control, the same each time.
+        Reply r = get(QUrl(base + '/' + bucket + QStringLiteral("?acl")));
+        QCOMPARE(r.status, 200);
+        QXmlStreamReader xml(r.body);
+        QStringList path, owner, grantee, permission;
+        QString ns;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement()) {
+                path.append(xml.name().toString());
+                if (path.size() == 1)
+                    ns = xml.namespaceUri().toString();
+            } else if (xml.isEndElement()) {
+                path.removeLast();
+            } else if (xml.isCharacters() && !xml.isWhitespace()) {
+                const QString where = path.join(QLatin1Char('/'));
+                if (where == QStringLiteral("AccessControlPolicy/Owner/ID"))
+                    owner.append(xml.text().toString());
+                if (where == QStringLiteral("AccessControlPolicy/AccessControlList/Grant/Grantee/ID"))
+                    grantee.append(xml.text().toString());
+                if (where == QStringLiteral("AccessControlPolicy/AccessControlList/Grant/Permission"))
+                    permission.append(xml.text().toString());
+            }
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QCOMPARE(ns, QStringLiteral("http://s3.amazonaws.com/doc/2006-03-01/"));
+        QCOMPARE(owner.size(), 1);
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(owner[0]).hasMatch());
+        QCOMPARE(grantee, owner);
+        QCOMPARE(permission, QStringList{QStringLiteral("FULL_CONTROL")});
+        QCOMPARE(get(QUrl(base + '/' + bucket + QStringLiteral("?acl"))).body, r.body);
+        r = get(QUrl(base + QStringLiteral("/other-bucket?acl")));
+        QCOMPARE(r.status, 404);
+        QVERIFY(r.body.contains("<Code>NoSuchBucket</Code>"));
+
+        // Byte ranges of a day file.
+        const QDate day = QDateTime::currentDateTimeUtc().date().addDays(-1);
+        const QUrl object(base + '/' + bucket + '/' + a.sensors[0] + '/' + day.toString(Qt::ISODate) +
+                          QStringLiteral("%20day.csv"));
+        const Reply whole = get(object);
+        QCOMPARE(whole.status, 200);
+        QCOMPARE(whole.headers.value("accept-ranges"), QByteArray("bytes"));
+        const QByteArray all = whole.body;
+        const qint64 n = all.size();
+        QVERIFY(n > 1000);
+        const QByteArray size = QByteArray::number(n);
+        const struct {
+            QByteArray range;
+            int status;
+            QByteArray contentRange; // "" when none
+            QByteArray body;
+        } ranges[] = {
+            {"bytes=0-9", 206, "bytes 0-9/" + size, all.left(10)},
+            {"bytes=100-", 206, "bytes 100-" + QByteArray::number(n - 1) + '/' + size, all.mid(100)},
+            {"bytes=-20", 206,
+             "bytes " + QByteArray::number(n - 20) + '-' + QByteArray::number(n - 1) + '/' + size,
+             all.right(20)},
+            {"bytes=-" + QByteArray::number(n + 5), 206, "bytes 0-" + QByteArray::number(n - 1) + '/' + size,
+             all},
+            {"bytes=10-" + QByteArray::number(n + 99), 206,
+             "bytes 10-" + QByteArray::number(n - 1) + '/' + size, all.mid(10)},
+            {"bytes=" + size + '-', 416, "bytes */" + size, {}},
+            {"bytes=-0", 416, "bytes */" + size, {}},
+            // Forms the service does not take: the range is ignored.
+            {"bytes=9-3", 200, "", all},
+            {"bytes=0-1,5-6", 200, "", all},
+            {"items=0-1", 200, "", all},
+        };
+        for (const auto& c : ranges) {
+            const Reply part = get(object, {{"Range", c.range}});
+            QVERIFY2(part.status == c.status,
+                     c.range + " -> " + QByteArray::number(part.status) + " " + part.body.left(200));
+            QCOMPARE(part.headers.value("content-range"), c.contentRange);
+            if (c.status == 416)
+                QVERIFY2(part.body.contains("<Code>InvalidRange</Code>"), part.body.constData());
+            else
+                QCOMPARE(part.body, c.body);
+            if (c.status == 206)
+                QCOMPARE(part.headers.value("etag"), whole.headers.value("etag"));
+        }
+
+        // HEAD announces what GET would send.
+        const Reply head = cloud.signedRequest("HEAD", object, QStringLiteral("s3"), mine);
+        QCOMPARE(head.status, 200);
+        QCOMPARE(head.headers.value("content-length"), size);
+        QVERIFY(head.body.isEmpty());
+        const Reply headPart =
+            cloud.signedRequest("HEAD", object, QStringLiteral("s3"), mine, {}, {{"Range", "bytes=0-9"}});
+        QCOMPARE(headPart.status, 206);
+        QCOMPARE(headPart.headers.value("content-length"), QByteArray("10"));
+
+        // A finished day was last modified at its last reading, whenever it is read.
+        const QByteArray expected = QLocale::c()
+                                        .toString(QDateTime(day, QTime(23, 59), Qt::UTC),
+                                                  QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
+                                        .toLatin1();
+        QCOMPARE(whole.headers.value("last-modified"), expected);
+        advanceClock(120);
+        const Reply later = get(object);
+        advanceClock(-120);
+        QCOMPARE(later.status, 200);
+        QCOMPARE(later.headers.value("last-modified"), expected);
+        QCOMPARE(later.headers.value("etag"), whole.headers.value("etag"));
+    }
+
+    void dayFileListOverAYear()
+    {
+        // A cloud of its own with a frozen clock: a year of readings, then three days offline.
+        LocalCloudProcess year;
+        QVERIFY(year.start());
+        const QDateTime seededAt(QDate(2025, 6, 15), QTime(12, 0), Qt::UTC);
+        const QDateTime backAt = seededAt.addDays(3);
+        QCOMPARE(year.control("POST", QStringLiteral("/clock"),
+                              {{QStringLiteral("freeze"), true},
+                               {QStringLiteral("set"), seededAt.toString(Qt::ISODate)}})
+                     .status,
+                 200);
+        const Reply seed = year.control("POST", QStringLiteral("/seed"),
+                                        {{QStringLiteral("email"), QStringLiteral("year@example.com")},
+                                         {QStringLiteral("password"), kPassword},
+                                         {QStringLiteral("sensors"), 1},
+                                         {QStringLiteral("days"), 366}});
+        const QString id = seed.json().value(QStringLiteral("sensors")).toArray().at(0).toString();
+        auto online = [&](bool on) {
+            return year
+                .control("POST", QStringLiteral("/sensors/online"),
+                         {{QStringLiteral("sensorId"), id}, {QStringLiteral("online"), on}})
+                .status;
+        };
+        QCOMPARE(online(false), 200);
+        QCOMPARE(year.control("POST", QStringLiteral("/clock"),
+                              {{QStringLiteral("set"), backAt.toString(Qt::ISODate)}})
+                     .status,
+                 200);
+        QCOMPARE(online(true), 200);
+        const Tokens t = year.signIn(QStringLiteral("yearexample.com"), kPassword);
+
+        const QDate first = backAt.date().addDays(-366);
+        const Reply r =
+            year.api("GET",
+                     QStringLiteral("/data/%1/day/csv?start=%2&end=%3")
+                         .arg(id, encoded(QDateTime(first, QTime(0, 0), Qt::UTC).toString(Qt::ISODate)),
+                              encoded(backAt.toString(Qt::ISODate))),
+                     t.id);
+        QCOMPARE(code(r), 20000);
+        // Every day but the two spent wholly offline; the day the sensor came back holds one reading.
+        QStringList expected;
+        for (QDate d = first; d <= backAt.date(); d = d.addDays(1))
+            if (d != seededAt.date().addDays(1) && d != seededAt.date().addDays(2))
+                expected.append(d.toString(Qt::ISODate) + QStringLiteral("T00:00:00Z"));
+        QStringList got;
+        for (const QJsonValue& v : r.json().value(QStringLiteral("urlList")).toArray())
+            got.append(v.toObject().value(QStringLiteral("datetime")).toString());
+        QCOMPARE(got.size(), 365);
+        QCOMPARE(got, expected);
+        const QString lastKey = r.json()
+                                    .value(QStringLiteral("urlList"))
+                                    .toArray()
+                                    .last()
+                                    .toObject()
+                                    .value(QStringLiteral("CsvDay"))
+                                    .toString();
+        QCOMPARE(lastKey, id + '/' + backAt.date().toString(Qt::ISODate) + QStringLiteral(" day.csv"));
+        const QJsonObject cfg = year.appConfig();
+        const Reply file =
+            year.signedRequest("GET",
+                               QUrl(cfg.value(QStringLiteral("STORAGE_ENDPOINT")).toString() + '/' +
+                                    cfg.value(QStringLiteral("BUCKET_NAME")).toString() + '/' +
+                                    encoded(lastKey).replace(QStringLiteral("%2F"), QStringLiteral("/"))),
+                               QStringLiteral("s3"), year.credentials(t.id));
+        QCOMPARE(file.status, 200);
+        QCOMPARE(file.body.count("\r\n"), 2);
+    }
+
     void storageWantsTheAmzHeadersSigned_data()
     {
         QTest::addColumn<QByteArray>("unsignedHeader");
@@ -615,15 +823,8 @@ private slots:
         QVERIFY(list[0].toObject().value(QStringLiteral("mailingList")).toArray().isEmpty());
 
         const QString friendAddress = QStringLiteral("friend%1@example.org").arg(serial);
-        const QJsonObject body{
-            {QStringLiteral("mailingList"),
-             QJsonArray{QJsonObject{{QStringLiteral("mailAddress"), a.email},
-                                    {QStringLiteral("approval"), QJsonValue(QJsonValue::Null)},
-                                    {QStringLiteral("admin"), true}},
-                        QJsonObject{{QStringLiteral("mailAddress"), friendAddress},
-                                    {QStringLiteral("approval"), QStringLiteral("")},
-                                    {QStringLiteral("admin"), false}}}}};
-        QCOMPARE(code(api("POST", QStringLiteral("/user/mailingList"), a, QJsonDocument(body).toJson())),
+        QCOMPARE(code(api("POST", QStringLiteral("/user/mailingList"), a,
+                          mailingListBody(a.email, friendAddress))),
                  20000);
         list = api("GET", QStringLiteral("/user/mailingList"), a)
                    .json()
@@ -657,13 +858,7 @@ private slots:
         QVERIFY(outbox[0].toObject().value(QStringLiteral("body")).toString().contains(link));
         QCOMPARE(cloud.request("GET", QUrl(link)).status, 200);
         QCOMPARE(cloud.request("GET", QUrl(link)).status, 404);
-        mails = api("GET", QStringLiteral("/user/mailingList"), a)
-                    .json()
-                    .value(QStringLiteral("listSensor"))
-                    .toArray()[0]
-                    .toObject()
-                    .value(QStringLiteral("mailingList"))
-                    .toArray();
+        mails = userMailingList(a);
         QCOMPARE(mails[1].toObject().value(QStringLiteral("approval")).toString(), QStringLiteral("承認"));
         QCOMPARE(mails[0].toObject().value(QStringLiteral("approval")).toString(), QStringLiteral("未承認"));
 
@@ -707,6 +902,36 @@ private slots:
                      .size(),
                  2);
         QCOMPARE(code(api("DELETE", QStringLiteral("/user/mailingList"), a)), 20000);
+    }
+
+    void mailingListKeepsARowWithoutAddress()
+    {
+        const Account a = seeded(1);
+        const QString friendAddress = QStringLiteral("friend%1@example.org").arg(serial);
+        QCOMPARE(code(api("POST", QStringLiteral("/user/mailingList"), a,
+                          mailingListBody(QStringLiteral(""), friendAddress))),
+                 20000);
+        const QJsonArray mails = userMailingList(a);
+        QCOMPARE(mails.size(), 2);
+        QCOMPARE(mails[0].toObject().value(QStringLiteral("mailAddress")).toString(QStringLiteral("x")),
+                 QString());
+        QCOMPARE(mails[0].toObject().value(QStringLiteral("approval")).toString(), QStringLiteral("未承認"));
+        QCOMPARE(mails[1].toObject().value(QStringLiteral("mailAddress")).toString(), friendAddress);
+        // Nothing can be sent to a row without an address; the other rows still get their mail.
+        const int before = int(cloud.control("GET", QStringLiteral("/outbox"))
+                                   .json()
+                                   .value(QStringLiteral("mails"))
+                                   .toArray()
+                                   .size());
+        QCOMPARE(code(api("POST", QStringLiteral("/user/mailingList/confirmation"), a,
+                          QJsonDocument(QJsonObject{{QStringLiteral("mailAddress"),
+                                                     QJsonArray{QStringLiteral(""), friendAddress}}})
+                              .toJson())),
+                 20000);
+        const QJsonArray outbox =
+            cloud.control("GET", QStringLiteral("/outbox")).json().value(QStringLiteral("mails")).toArray();
+        QCOMPARE(outbox.size(), before + 1);
+        QCOMPARE(outbox.last().toObject().value(QStringLiteral("to")).toString(), friendAddress);
     }
 
     void copyAndMoveSensors()

@@ -60,23 +60,24 @@ CredentialOutcome runCredential(QCoro::Task<T> task)
 // A store that answers after a wait, as a keyring over D-Bus does.
 class SlowStore : public Kit::CredentialStore {
 public:
+    static constexpr std::chrono::milliseconds answerTime{100};
     QHash<QString, QString> entries;
     QStringList writes; // the values written, in order
     QCoro::Task<std::optional<QString>> Read(QString key) override
     {
-        co_await Kit::Timing::Delay(100ms);
+        co_await Kit::Timing::Delay(answerTime);
         const auto it = entries.constFind(key);
         co_return it == entries.constEnd() ? std::nullopt : std::optional<QString>(*it);
     }
     QCoro::Task<> Write(QString key, QString value) override
     {
-        co_await Kit::Timing::Delay(100ms);
+        co_await Kit::Timing::Delay(answerTime);
         entries.insert(key, value);
         writes << value;
     }
     QCoro::Task<> Remove(QString key) override
     {
-        co_await Kit::Timing::Delay(100ms);
+        co_await Kit::Timing::Delay(answerTime);
         entries.remove(key);
     }
 };

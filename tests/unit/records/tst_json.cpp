@@ -123,6 +123,7 @@ private slots:
     void asyncReadRunsOnPoolAndHandsObjectsToCaller();
     void asyncFailuresReachTheCaller();
     void asyncWriteGivesBody();
+    void asyncPathKeepsHeapTexts();
 };
 
 void JsonTest::readAccepts_data()
@@ -555,15 +556,17 @@ void JsonTest::asyncReadRunsOnPoolAndHandsObjectsToCaller()
 {
     QThread* const mainThread = QThread::currentThread();
     Run([mainThread]() -> QCoro::Task<> {
-        auto probe = co_await JsonDeserializeAsync<ProbeReply>(QStringLiteral(R"({"probe":{"value":7}})"));
+        const QString probeText = QStringLiteral(R"({"probe":{"value":7}})");
+        auto probe = co_await JsonDeserializeAsync<ProbeReply>(probeText);
         CO_COMPARE(QThread::currentThread(), mainThread);
         CO_VERIFY(probe && probe->probe);
         CO_COMPARE(probe->probe->value(), 7);
         CO_VERIFY(probe->probe->setterThread && probe->probe->setterThread != mainThread);
         CO_COMPARE(probe->probe->thread(), mainThread);
 
-        auto day = co_await JsonDeserializeAsync<GetSensorDataDayResponse>(QStringLiteral(
-            R"({"data":[{"datetime":"2024-05-01T00:00:00Z","DataD":[{"datetime":"2024-05-01T00:00:00Z"}]}]})"));
+        const QString dayText = QStringLiteral(
+            R"({"data":[{"datetime":"2024-05-01T00:00:00Z","DataD":[{"datetime":"2024-05-01T00:00:00Z"}]}]})");
+        auto day = co_await JsonDeserializeAsync<GetSensorDataDayResponse>(dayText);
         CO_COMPARE(QThread::currentThread(), mainThread);
         const SensorDataPtr reading = day->data->at(0);
         CO_COMPARE(reading->thread(), mainThread);
@@ -575,7 +578,8 @@ void JsonTest::asyncReadRunsOnPoolAndHandsObjectsToCaller()
         reading->setCO2(900);
         CO_COMPARE(spy.count(), 1);
 
-        auto none = co_await JsonDeserializeAsync<GetSensorsResponse>(QStringLiteral("null"));
+        const QString nullText = QStringLiteral("null");
+        auto none = co_await JsonDeserializeAsync<GetSensorsResponse>(nullText);
         CO_VERIFY(!none);
     }());
 }
@@ -615,8 +619,38 @@ void JsonTest::asyncWriteGivesBody()
         update.fwName = QStringLiteral("");
         const QString body = co_await JsonSerializeAsync(update);
         CO_COMPARE(body, QStringLiteral(R"({"mode":"mcu","fwName":""})"));
-        const QString none = co_await JsonSerializeAsync(std::optional<PostUpdateSensorRequest>());
+        const std::optional<PostUpdateSensorRequest> noUpdate;
+        const QString none = co_await JsonSerializeAsync(noUpdate);
         CO_COMPARE(none, QStringLiteral("null"));
+    }());
+}
+
+// Texts of replies live on the heap with a reference count (unlike literals): reading and writing
+// such a text twice through the async path must leave it and the results intact.
+void JsonTest::asyncPathKeepsHeapTexts()
+{
+    Run([]() -> QCoro::Task<> {
+        const QByteArray message(300, 'm');
+        const QString text =
+            QString::fromUtf8(R"({"errorCode":20000,"message":")" + message + R"(","sensorId":"S1"})");
+        for (int read = 1; read <= 2; ++read) {
+            const auto reply = co_await JsonDeserializeAsync<CommonResponse>(text);
+            CO_VERIFY(reply);
+            CO_COMPARE(reply->errorCode, 20000);
+            CO_COMPARE(reply->message.value_or(QString()), QString::fromLatin1(message));
+            CO_COMPARE(reply->sensorId.value_or(QString()), QStringLiteral("S1"));
+        }
+        CO_COMPARE(text.size(), 300 + 48);
+
+        PostUpdateSensorRequest update;
+        update.mode = QString::fromLatin1(message);
+        update.fwName = QString::number(20000);
+        for (int write = 1; write <= 2; ++write) {
+            const QString body = co_await JsonSerializeAsync(update);
+            CO_COMPARE(body,
+                       QStringLiteral(R"({"mode":"%1","fwName":"20000"})").arg(QString::fromLatin1(message)));
+        }
+        CO_COMPARE(update.mode.value_or(QString()), QString::fromLatin1(message));
     }());
 }
 
