@@ -19,6 +19,21 @@ ComboBox {
     palette.text: Style.color("Black")
     palette.buttonText: Style.color("Black")
 
+    // An indicator and rows of our own: the styles' image-based ones leak their textures on Qt 6.4.
+    indicator: Text {
+        x: box.width - width - 10
+        y: (box.height - height) / 2
+        text: "\u25BE"
+        color: Style.color("Black")
+        font.pixelSize: Style.fontSize("Default")
+    }
+    delegate: ItemDelegate {
+        width: box.width
+        text: modelData
+        font: box.font
+        highlighted: box.highlightedIndex === index
+    }
+
     function resync() {
         if (box.element && box.currentIndex !== box.element.SelectedIndex)
             box.currentIndex = Qt.binding(() => box.element ? box.element.SelectedIndex : -1)

@@ -6,6 +6,7 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickView>
 #include <QtTest>
 
@@ -67,6 +68,7 @@ private slots:
         connect(&element, &Kit::ComboBox::SelectionChanged, this, [this](const QVariant& value, int index) {
             changes.append({value.toString(), index});
         });
+        QQuickStyle::setStyle(QStringLiteral("Universal")); // the application's style
         view = std::make_unique<QQuickView>();
         Kit::ShellWindow::Prepare(*view->engine());
         view->setInitialProperties({{QStringLiteral("element"), QVariant::fromValue<QObject*>(&element)}});
