@@ -1,4 +1,5 @@
 #include "Head.h"
+#include "ChangeApService.h"
 #include "KeychainCredentialStore.h"
 #include "SaveFileService.h"
 #include "UiProbe.h"
@@ -71,7 +72,7 @@ Window* Window::Current()
     return currentWindow;
 }
 
-void Window::ResetForTests()
+void Window::Destroy()
 {
     delete currentWindow;
     currentWindow = nullptr;
@@ -120,6 +121,9 @@ void App::OnLaunched(const LaunchActivatedEventArgs& e)
             Kit::DependencyService::Register<Kit::CredentialStore, KeychainCredentialStore>();
         if (!Kit::DependencyService::Get<ISaveFileService>())
             Kit::DependencyService::Register<ISaveFileService, SaveFileService>();
+        // Registered, not made: the locator creates the one instance on its first request.
+        if (!Kit::DependencyService::IsRegistered<CS::IChangeApService>())
+            Kit::DependencyService::Register<CS::IChangeApService, ChangeApService>();
         Kit::Forms::Init(e.Arguments.isEmpty() ? QStringList{} : QStringList{e.Arguments},
                          {Kit::ControlKind::BusyIndicator, Kit::ControlKind::ComboBox,
                           Kit::ControlKind::TextInputLayout, Kit::ControlKind::Chart});
@@ -218,7 +222,11 @@ int Program::Main(int argc, char** argv, MainPage::SharedAppFactory sharedApp)
         });
     });
     head->OnLaunched({arguments, prelaunch});
-    return qtApp.exec();
+    const int exitCode = qtApp.exec();
+    // The window's QML goes before the pages it shows, then the application with its pages.
+    Window::Destroy();
+    delete head;
+    return exitCode;
 }
 
 } // namespace Velmora::Linux
