@@ -41,7 +41,8 @@ QDateTime fileTime(const Text& datetime)
 {
     QDateTime t = datetime ? QDateTime::fromString(*datetime, Qt::ISODateWithMs) : QDateTime();
     if (!t.isValid())
-        throw ExportError("a day file without a readable datetime: " + datetime.value_or(QString()).toStdString());
+        throw ExportError("a day file without a readable datetime: " +
+                          datetime.value_or(QString()).toStdString());
     return t;
 }
 
@@ -87,7 +88,8 @@ SaveCsvPage::SaveCsvPage(QObject* parent) : Kit::ContentPage(parent)
     endDatePicker_.SetDate(today.addDays(-1));
     resizeFont();
 
-    connect(&CsvDaybutton_, &Kit::Button::Clicked, this, [this] { StartHandler(OnSaveCsvDayDataButtonClicked()); });
+    connect(&CsvDaybutton_, &Kit::Button::Clicked, this,
+            [this] { StartHandler(OnSaveCsvDayDataButtonClicked()); });
 }
 
 QUrl SaveCsvPage::Layout() const
@@ -247,8 +249,8 @@ QCoro::Task<> SaveCsvPage::SaveCsvFile()
         if (found && !collected.isEmpty()) {
             // The days of the files found, as the cloud dates them.
             const QString title = FileName(first->date(), last->date());
-            const QString text =
-                QString::fromLatin1(HeaderLine) + QStringLiteral("\r\n") + collected.join(QStringLiteral("\r\n"));
+            const QString text = QString::fromLatin1(HeaderLine) + QStringLiteral("\r\n") +
+                                 collected.join(QStringLiteral("\r\n"));
             ISaveFileService* service = Kit::DependencyService::Get<ISaveFileService>();
             if (!service)
                 throw ExportError("no save service");

@@ -60,8 +60,8 @@ public:
     // Downloads one day file and gives its lines, the first with "sensorName" in front, every
     // other with the (quoted) sensor name in front. Fails when the bucket is missing or the
     // download fails.
-    static QCoro::Task<QStringList> ReadS3BucketAsync(QString bucketName, ViewModel::DataClass::CsvData csvData,
-                                                      QString sensorId);
+    static QCoro::Task<QStringList>
+    ReadS3BucketAsync(QString bucketName, ViewModel::DataClass::CsvData csvData, QString sensorId);
     void startIndicator();
     void StopIndicator();
 

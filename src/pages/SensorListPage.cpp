@@ -2,8 +2,8 @@
 #include "App.h"
 #include "PageFlow.h"
 
-#include "kit/Timing.h"
 #include "kit/PageTypes.h"
+#include "kit/Timing.h"
 #include "services/AWSHelper.h"
 #include "texts/AppResources.h"
 
