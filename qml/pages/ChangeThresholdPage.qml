@@ -102,7 +102,7 @@ Item {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 35
                     spacing: 0
-                    readonly property real share: Math.max(0, (width - 4 * 70 - 150) / (91 + 73 + 49))
+                    readonly property real share: Math.max(0, (layout.contentWidth - 4 * 70 - 150) / (91 + 73 + 49))
 
                     ThemeLabel {
                         Layout.preferredWidth: 91 * thresholds.share
@@ -187,7 +187,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 0
                     ThemeLabel {
-                        Layout.preferredWidth: 130
+                        Layout.preferredWidth: Math.max(130, implicitWidth)
                         rightPadding: 30
                         horizontalAlignment: Text.AlignRight
                         text: AppResources.STR_TEMPERATURE
@@ -202,8 +202,9 @@ Item {
                         fieldColor: layout.themeField
                     }
                     ThemeLabel {
-                        Layout.preferredWidth: 110
+                        Layout.preferredWidth: Math.max(110, implicitWidth)
                         leftPadding: 6
+                        rightPadding: 6
                         text: AppResources.STR_TEMP_OVER
                     }
                     EntryField {
@@ -229,7 +230,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 0
                     ThemeLabel {
-                        Layout.preferredWidth: 130
+                        Layout.preferredWidth: Math.max(130, implicitWidth)
                         rightPadding: 30
                         horizontalAlignment: Text.AlignRight
                         text: AppResources.STR_CO2
@@ -246,8 +247,9 @@ Item {
                         text: "00"
                     }
                     ThemeLabel {
-                        Layout.preferredWidth: 110
+                        Layout.preferredWidth: Math.max(110, implicitWidth)
                         leftPadding: 6
+                        rightPadding: 6
                         text: AppResources.STR_CO2_OVER
                     }
                     EntryField {

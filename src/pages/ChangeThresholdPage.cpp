@@ -4,6 +4,7 @@
 
 #include "kit/Application.h"
 #include "kit/Behaviors.h"
+#include "kit/PageTypes.h"
 #include "services/AWSHelper.h"
 #include "services/Thresholds.h"
 #include "services/UserDataModel.h"
@@ -638,5 +639,22 @@ QCoro::Task<> ChangeThresholdPage::save_button_Clicked()
     vm.setIsBusy(false);
     co_await PageFlow::PopIfShown(this);
 }
+
+// With one row of each kind, so that the check sees every part of a row.
+VELMORA_PAGE_TYPE_MADE_BY(ChangeThresholdPage, []() -> Kit::Page* {
+    auto* page = new ChangeThresholdPage();
+    ChangeThresholdPage::mailInfo admin;
+    admin.mailAddress = QStringLiteral("admin@example.com");
+    admin.admin = true;
+    page->addMailAddressRow(admin, false);
+    ChangeThresholdPage::mailInfo approved;
+    approved.mailAddress = QStringLiteral("approved@example.com");
+    approved.approval = QString::fromUtf8(ChangeThresholdPage::ApprovedValue);
+    page->addMailAddressRow(approved, true);
+    ChangeThresholdPage::mailInfo pending;
+    pending.mailAddress = QStringLiteral("pending@example.com");
+    page->addMailAddressRow(pending, true);
+    return page;
+})
 
 } // namespace Velmora

@@ -2,6 +2,7 @@
 #include "App.h"
 #include "PageFlow.h"
 
+#include "kit/PageTypes.h"
 #include "kit/Timing.h"
 #include "services/AWSHelper.h"
 #include "texts/AppResources.h"
@@ -329,5 +330,9 @@ QCoro::Task<> SensorListPage::confirmUpdate(QString sensorId)
     const QString timedOut = QStringLiteral("no version after %1 polls").arg(FirmwarePolls);
     co_await failAndLeave(operation, timedOut, failed);
 }
+
+VELMORA_PAGE_TYPE_MADE_BY(SensorListPage, []() -> Kit::Page* {
+    return new SensorListPage(CS::SELECT_ACTION::ACTION_FW_UPDATE);
+})
 
 } // namespace Velmora

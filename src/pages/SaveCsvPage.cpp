@@ -1,0 +1,278 @@
+#include "SaveCsvPage.h"
+#include "App.h"
+#include "PageFlow.h"
+
+#include "cloudkit/S3.h"
+#include "kit/Config.h"
+#include "kit/DependencyService.h"
+#include "kit/Essentials.h"
+#include "kit/PageTypes.h"
+#include "kit/Timing.h"
+#include "services/AWSHelper.h"
+#include "services/ISaveFileService.h"
+#include "services/UserDataModel.h"
+#include "texts/AppResources.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <optional>
+#include <stdexcept>
+
+namespace Velmora {
+
+using CS::AWSHelper;
+using CS::UserDataModel;
+using Resources::AppResources;
+using namespace ViewModel::DataClass;
+
+std::shared_ptr<CloudKit::AmazonS3Client> SaveCsvPage::m_client;
+
+namespace {
+
+// A cloud reply or file that ends the export; its text is the diagnostic detail.
+class ExportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The date and time of a day file as the cloud writes it; fails for a text that is none.
+QDateTime fileTime(const Text& datetime)
+{
+    QDateTime t = datetime ? QDateTime::fromString(*datetime, Qt::ISODateWithMs) : QDateTime();
+    if (!t.isValid())
+        throw ExportError("a day file without a readable datetime: " +
+                          datetime.value_or(QString()).toStdString());
+    return t;
+}
+
+} // namespace
+
+QString SaveCsvPage::BUCKET_NAME()
+{
+    return Kit::Config::Require(QStringLiteral("BUCKET_NAME"));
+}
+
+SaveCsvPage::SaveCsvPage(QObject* parent) : Kit::ContentPage(parent)
+{
+    PageTitle_.SetText(AppResources::STR_SAVE_CSV());
+    PageTitle_.SetIsBold(true);
+    PageTitle_.SetFontSize(QStringLiteral("Medium"));
+    PageTitle_.SetTextColor(Qt::white);
+    PageTitle_.SetHorizontalTextAlignment(QStringLiteral("Center"));
+    PageTitle_.SetMargin(-40, 0, 0, 0);
+    SetTitleView(&PageTitle_);
+    SavePeriod_.SetText(AppResources::STR_CSV_PERIOD());
+    SavePeriod_.SetIsBold(true);
+    SavePeriod_.SetFontSize(QStringLiteral("Large"));
+    SavePeriod_.SetTextColor(Qt::black);
+    for (Kit::DatePicker* picker : {&startDatePicker_, &endDatePicker_}) {
+        picker->SetFormat(QStringLiteral("d"));
+        picker->SetTextColor(QColor(0, 0, 255));
+    }
+    CsvDaybutton_.SetText(AppResources::STR_CSV_BUTTON_DAY());
+    CsvDaybutton_.SetBackgroundColor(QColor(70, 130, 180));
+    CsvDaybutton_.SetTextColor(Qt::white);
+    busyScreen_.SetBackgroundColor(QColor(128, 128, 128));
+    busyScreen_.SetOpacity(0.8);
+    busyStatusLabel_.SetText(AppResources::STR_CONNECTING());
+    busyStatusLabel_.SetFontSize(QStringLiteral("Medium"));
+    busyStatusLabel_.SetTextColor(Qt::white);
+    StopIndicator();
+
+    CloudKit::AmazonS3Config configuration;
+    configuration.RegionEndpoint = AWSHelper::REGION();
+    m_client = AWSHelper::GetS3Client(configuration);
+    const QDate today = Kit::Clock::Now().date();
+    startDatePicker_.SetDate(today.addDays(-4));
+    endDatePicker_.SetDate(today.addDays(-1));
+    resizeFont();
+
+    connect(&CsvDaybutton_, &Kit::Button::Clicked, this,
+            [this] { StartHandler(OnSaveCsvDayDataButtonClicked()); });
+}
+
+QUrl SaveCsvPage::Layout() const
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Velmora/pages/SaveCsvPage.qml"));
+}
+
+void SaveCsvPage::resizeFont()
+{
+    if (Kit::DeviceDisplay::MainDisplayInfo().Width <= 640)
+        SavePeriod_.SetFontSize(QStringLiteral("Medium"));
+}
+
+void SaveCsvPage::startIndicator()
+{
+    busyScreen_.SetIsVisible(true);
+    busyIndicator_.SetIsVisible(true);
+}
+
+void SaveCsvPage::StopIndicator()
+{
+    busyScreen_.SetIsVisible(false);
+    busyIndicator_.SetIsVisible(false);
+}
+
+QCoro::Task<> SaveCsvPage::alert(QString message)
+{
+    const QString title = AppResources::STR_ERR();
+    const QString ok = AppResources::STR_OK();
+    co_await DisplayAlert(title, message, ok);
+}
+
+QCoro::Task<> SaveCsvPage::OnSaveCsvDayDataButtonClicked()
+{
+    // The overlay covers the button during an export; a click that still comes is not a second one.
+    if (exporting_)
+        co_return;
+    const QDate yesterday = Kit::Clock::Now().date().addDays(-1);
+    QString fault;
+    if (startDatePicker_.Date() > yesterday)
+        fault = AppResources::STR_START_DATE_FUTURE();
+    else if (endDatePicker_.Date() > yesterday)
+        fault = AppResources::STR_END_DATE_FUTURE();
+    else if (endDatePicker_.Date() < startDatePicker_.Date())
+        fault = AppResources::STR_END_AFTER_START();
+    if (!fault.isEmpty()) {
+        co_await alert(fault);
+        co_return;
+    }
+    startIndicator();
+    co_await SaveCsvFile();
+}
+
+QString SaveCsvPage::QuotedField(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QStringList SaveCsvPage::SplitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+QString SaveCsvPage::FileName(const QDate& first, const QDate& last)
+{
+    const QString pattern = QStringLiteral("yyyy-MM-dd");
+    return QStringLiteral("tovrin2w_") + first.toString(pattern) + QLatin1Char('_') + last.toString(pattern) +
+           QStringLiteral("_day.csv");
+}
+
+QString SaveCsvPage::TemporaryFilePath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(QString::fromLatin1(TemporaryFileName));
+}
+
+QCoro::Task<QStringList> SaveCsvPage::ReadS3BucketAsync(QString bucketName, CsvData csvData, QString sensorId)
+{
+    if (!m_client)
+        throw ExportError("no storage client");
+    const std::shared_ptr<CloudKit::AmazonS3Client> client = m_client;
+    const QString path = TemporaryFilePath();
+    const bool exists = co_await CloudKit::AmazonS3Util::DoesS3BucketExistV2Async(*client, bucketName);
+    if (!exists)
+        throw ExportError("the bucket " + bucketName.toStdString() + " does not exist");
+    // The key is only ever the object's name in the bucket, never a local path.
+    const QString key = csvData.CsvDay.value_or(QString());
+    if (key.isEmpty())
+        throw ExportError("a day file without a key");
+    co_await client->DownloadToFilePathAsync(bucketName, key, path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ExportError("the downloaded file cannot be read: " + file.errorString().toStdString());
+    QStringList lines = SplitLines(QString::fromUtf8(file.readAll()));
+    const QString prefix = QuotedField(sensorId) + QLatin1Char(',');
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        lines[i].prepend(i == 0 ? QStringLiteral("\"sensorName\",") : prefix);
+    co_return lines;
+}
+
+QCoro::Task<> SaveCsvPage::SaveCsvFile()
+{
+    PageFlow::BusyFlag running(exporting_);
+    const QString pattern = QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'");
+    const QString start = startDatePicker_.Date().startOfDay(Qt::UTC).toString(pattern);
+    const QString end = endDatePicker_.Date().startOfDay(Qt::UTC).toString(pattern);
+    std::optional<QString> failure;
+    try {
+        QStringList collected;
+        std::optional<QDateTime> first;
+        std::optional<QDateTime> last;
+        bool found = false;
+        const QString bucket = BUCKET_NAME();
+        const QList<CS::SensorSettingsPtr> sensors = UserDataModel::Instance().Sensors().values();
+        for (const CS::SensorSettingsPtr& sensor : sensors) {
+            const QString sensorId = sensor->sensorId.value_or(QString());
+            const QString name = sensor->name.value_or(QString());
+            const std::optional<GetCsvDataDayResponse> reply =
+                co_await AWSHelper::API::GetCsvDataDay(sensorId, start, end);
+            if (!reply || !reply->IsSuccess())
+                throw ExportError("GetCsvDataDay/errorCode=" + std::to_string(reply ? reply->errorCode : 0));
+            // A reply without a list of files has no files.
+            if (!reply->urlList || reply->urlList->isEmpty())
+                continue;
+            found = true;
+            const QDateTime firstOfSensor = fileTime(reply->urlList->first().datetime);
+            const QDateTime lastOfSensor = fileTime(reply->urlList->last().datetime);
+            if (!first || *first > firstOfSensor)
+                first = firstOfSensor;
+            if (!last || *last < lastOfSensor)
+                last = lastOfSensor;
+            for (const CsvData& entry : *reply->urlList) {
+                QStringList lines = co_await ReadS3BucketAsync(bucket, entry, name);
+                // The file's own header line goes.
+                if (!lines.isEmpty())
+                    lines.removeFirst();
+                collected.append(lines);
+            }
+        }
+        if (found && !collected.isEmpty()) {
+            // The days of the files found, as the cloud dates them.
+            const QString title = FileName(first->date(), last->date());
+            const QString text = QString::fromLatin1(HeaderLine) + QStringLiteral("\r\n") +
+                                 collected.join(QStringLiteral("\r\n"));
+            ISaveFileService* service = Kit::DependencyService::Get<ISaveFileService>();
+            if (!service)
+                throw ExportError("no save service");
+            co_await service->SaveFileAsync(text, title);
+            StopIndicator();
+            co_return;
+        }
+    } catch (...) {
+        failure = PageFlow::DescribeError(std::current_exception());
+    }
+    StopIndicator();
+    if (failure) {
+        // Nothing is written: a part of the data would pass for all of it.
+        App::DebugLog(QStringLiteral("SaveCsvFile/failed=") + *failure);
+        const QString failed = AppResources::INVALID_NETWORK();
+        co_await alert(failed);
+        co_return;
+    }
+    const QString nothing = AppResources::STR_CSV_NODATA();
+    co_await alert(nothing);
+}
+
+VELMORA_PAGE_TYPE(SaveCsvPage)
+
+} // namespace Velmora

@@ -1,0 +1,93 @@
+#pragma once
+#include "kit/Elements.h"
+#include "kit/Page.h"
+#include "kit/Pickers.h"
+#include "records/DataClass.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+
+namespace Velmora::CloudKit {
+class AmazonS3Client;
+}
+
+namespace Velmora {
+
+// The CSV export: the day files of every sensor for the picked days, found through the REST API
+// and downloaded from cloud storage, joined under one header with each line prefixed by its
+// sensor's name, and handed to the platform's save service. A reply, bucket check or download
+// that fails ends the export with an error and no file.
+class SaveCsvPage : public Velmora::Kit::ContentPage {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("pages are made by the application")
+    Q_PROPERTY(Velmora::Kit::Label* PageTitle READ PageTitle CONSTANT)
+    Q_PROPERTY(Velmora::Kit::Label* SavePeriod READ SavePeriod CONSTANT)
+    Q_PROPERTY(Velmora::Kit::DatePicker* startDatePicker READ startDatePicker CONSTANT)
+    Q_PROPERTY(Velmora::Kit::DatePicker* endDatePicker READ endDatePicker CONSTANT)
+    Q_PROPERTY(Velmora::Kit::Button* CsvDaybutton READ CsvDaybutton CONSTANT)
+    Q_PROPERTY(Velmora::Kit::View* busyScreen READ busyScreen CONSTANT)
+    Q_PROPERTY(Velmora::Kit::View* busyIndicator READ busyIndicator CONSTANT)
+    Q_PROPERTY(Velmora::Kit::Label* busyStatusLabel READ busyStatusLabel CONSTANT)
+public:
+    // The header line of the file, and the name of the one temporary file of the downloads.
+    static constexpr char HeaderLine[] = "\"sensorName\",\"datetime\",\"Temperature\",\"Humidity\",\"CO2\"";
+    static constexpr char TemporaryFileName[] = "tempFile.csv";
+    // The storage bucket of the day files (configuration).
+    static QString BUCKET_NAME();
+
+    explicit SaveCsvPage(QObject* parent = nullptr);
+    QUrl Layout() const override;
+
+    Kit::Label* PageTitle() { return &PageTitle_; }
+    Kit::Label* SavePeriod() { return &SavePeriod_; }
+    Kit::DatePicker* startDatePicker() { return &startDatePicker_; }
+    Kit::DatePicker* endDatePicker() { return &endDatePicker_; }
+    Kit::Button* CsvDaybutton() { return &CsvDaybutton_; }
+    Kit::View* busyScreen() { return &busyScreen_; }
+    Kit::View* busyIndicator() { return &busyIndicator_; }
+    Kit::Label* busyStatusLabel() { return &busyStatusLabel_; }
+    // Whether an export runs (tests wait for its end).
+    bool IsExporting() const { return exporting_; }
+
+    void resizeFont();
+    QCoro::Task<> OnSaveCsvDayDataButtonClicked();
+    QCoro::Task<> SaveCsvFile();
+    // Downloads one day file and gives its lines, the first with "sensorName" in front, every
+    // other with the (quoted) sensor name in front. Fails when the bucket is missing or the
+    // download fails.
+    static QCoro::Task<QStringList>
+    ReadS3BucketAsync(QString bucketName, ViewModel::DataClass::CsvData csvData, QString sensorId);
+    void startIndicator();
+    void StopIndicator();
+
+    // The parts of the export, for tests and the benchmark.
+    // The name between double quotes as a field, a quote inside it doubled.
+    static QString QuotedField(const QString& text);
+    // The lines of a day file: CR LF, LF or CR end a line; a final line break adds no line.
+    static QStringList SplitLines(const QString& text);
+    // "tovrin2w_" + first day + "_" + last day + "_day.csv".
+    static QString FileName(const QDate& first, const QDate& last);
+    // The temporary file's path in the application's local data folder.
+    static QString TemporaryFilePath();
+
+private:
+    QCoro::Task<> alert(QString message);
+
+    static std::shared_ptr<CloudKit::AmazonS3Client> m_client;
+    bool exporting_ = false;
+    Kit::Label PageTitle_{QStringLiteral("PageTitle")};
+    Kit::Label SavePeriod_{QStringLiteral("SavePeriod")};
+    Kit::DatePicker startDatePicker_{QStringLiteral("startDatePicker")};
+    Kit::DatePicker endDatePicker_{QStringLiteral("endDatePicker")};
+    Kit::Button CsvDaybutton_{QStringLiteral("CsvDaybutton")};
+    Kit::View busyScreen_{QStringLiteral("busyScreen")};
+    Kit::View busyIndicator_{QStringLiteral("busyIndicator")};
+    Kit::Label busyStatusLabel_{QStringLiteral("busyStatusLabel")};
+};
+
+} // namespace Velmora

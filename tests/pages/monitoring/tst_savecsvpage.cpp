@@ -1,0 +1,272 @@
+// The CSV export against the local cloud: the default and checked dates, the file of two sensors
+// with two day files each (names with a comma and a quote, read back by Python's RFC 4180
+// reader), the file name from the files found, no data, and every failure that must write nothing.
+// The file goes through the head's save service, with the dialog answered by the test.
+#include "pages/PageScene.h"
+
+#include "Velmora.Linux/SaveFileService.h"
+#include "cloudkit/S3.h"
+#include "kit/DependencyService.h"
+#include "pages/SaveCsvPage.h"
+#include "texts/AppResources.h"
+
+#include <QProcess>
+
+using namespace Velmora;
+using namespace Velmora::Testing;
+using Resources::AppResources;
+
+namespace {
+
+// The save dialog: answers with a path in the test's folder (or cancels) and keeps what it was
+// asked.
+class TestPicker : public Linux::SaveFilePicker {
+public:
+    std::optional<QString> answer;
+    QList<Linux::SaveFileRequest> asked;
+    QCoro::Task<std::optional<QString>> PickSaveFile(Linux::SaveFileRequest request) override
+    {
+        asked.append(request);
+        co_return answer;
+    }
+};
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class SaveCsvPageTest : public QObject {
+    Q_OBJECT
+    PageScene scene;
+    TestPicker picker;
+    Linux::SaveFileService service{&picker};
+    QTemporaryDir out;
+    QDate today;
+
+    QString Saved() const { return out.filePath("export.csv"); }
+    QPointer<SaveCsvPage> Open()
+    {
+        QPointer<SaveCsvPage> page = scene.Push(new SaveCsvPage());
+        scene.f.ClearRequests();
+        picker.asked.clear();
+        QFile::remove(Saved());
+        return page;
+    }
+    // Picks the days (relative to today) and exports; waits until the export has ended.
+    static bool Export(SaveCsvPage* page, int startDays, int endDays, QDate today)
+    {
+        page->startDatePicker()->SetDate(today.addDays(startDays));
+        page->endDatePicker()->SetDate(today.addDays(endDays));
+        page->CsvDaybutton()->Click();
+        return QTest::qWaitFor([page] { return !page->IsExporting() && page->RunningHandlers() == 0; },
+                               30000);
+    }
+    // A day file as the storage serves it, fetched with the account's own credentials.
+    QByteArray RawDayFile(const QString& sensorId, const QDate& day)
+    {
+        const Credentials c = scene.f.cloud.credentials(CS::AWSHelper::Tokens()->id_token());
+        const QJsonObject config = scene.f.cloud.appConfig();
+        const QString key = sensorId + '/' + day.toString(Qt::ISODate) + " day.csv";
+        const QUrl url(config.value("STORAGE_ENDPOINT").toString() + '/' +
+                       config.value("BUCKET_NAME").toString() + '/' +
+                       QString::fromLatin1(QUrl::toPercentEncoding(key, "/")));
+        const Reply r = scene.f.cloud.signedRequest("GET", url, "s3", c);
+        if (r.status != 200)
+            qWarning() << "raw day file" << r.status << r.body.left(200);
+        return r.body;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(scene.Start());
+        QVERIFY(out.isValid());
+        Kit::CultureInfo::SetCurrentUICulture(QLocale(QStringLiteral("en_US")));
+        Kit::DependencyService::RegisterInstance<ISaveFileService>(&service);
+        // Both clocks at the same moment, the cloud's frozen: the days do not move under a test.
+        const qint64 minute = QDateTime::currentMSecsSinceEpoch() / 60000 * 60000;
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(minute, Qt::UTC);
+        scene.Control("POST", "/clock", {{"set", at.toString(Qt::ISODate)}, {"freeze", true}});
+        Kit::Clock::Set([at] { return at; });
+        today = Kit::Clock::Now().date();
+    }
+    void cleanupTestCase()
+    {
+        Kit::DependencyService::RegisterInstance<ISaveFileService>(nullptr);
+        Kit::Clock::Set(nullptr);
+    }
+    void init() { picker.answer = Saved(); }
+    void cleanup() { scene.ClearFaults(); }
+
+    void defaultDatesAndTheChecks_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("start today") << 0 << -1 << AppResources::STR_START_DATE_FUTURE();
+        QTest::newRow("both today") << 0 << 0 << AppResources::STR_START_DATE_FUTURE();
+        QTest::newRow("end today") << -1 << 0 << AppResources::STR_END_DATE_FUTURE();
+        QTest::newRow("end before start") << -2 << -3 << AppResources::STR_END_AFTER_START();
+    }
+    void defaultDatesAndTheChecks()
+    {
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(QString, message);
+        if (!scene.app)
+            QVERIFY(scene.NewAccount({"Desk"}, 3));
+        QPointer<SaveCsvPage> page = Open();
+        QCOMPARE(page->startDatePicker()->Date(), today.addDays(-4));
+        QCOMPARE(page->endDatePicker()->Date(), today.addDays(-1));
+        QCOMPARE(page->startDatePicker()->Format(), QStringLiteral("d"));
+        scene.alerts.ClearHistory();
+        QVERIFY(Export(page, start, end, today));
+        QCOMPARE(scene.LastTitle(), AppResources::STR_ERR());
+        QCOMPARE(scene.Messages(), QStringList{message});
+        QVERIFY(scene.Requests("GET", "/data").isEmpty());
+        QVERIFY(!page->busyScreen()->IsVisible());
+        QVERIFY(Await(scene.Detail()->PopAsync()).value);
+    }
+
+    void twoSensorsWithTwoDayFilesEach()
+    {
+        const QString first = QStringLiteral("Living, east");
+        const QString second = QStringLiteral("Say \"hi\"");
+        QVERIFY(scene.NewAccount({first, second}, 6));
+        QPointer<SaveCsvPage> page = Open();
+        QVERIFY(Export(page, -3, -2, today));
+        QVERIFY2(scene.alerts.History().isEmpty(), qPrintable(scene.Messages().join('|')));
+        QVERIFY(!page->busyScreen()->IsVisible() && !page->busyIndicator()->IsVisible());
+        QCOMPARE(picker.asked.size(), 1);
+        QCOMPARE(picker.asked[0].suggestedName, SaveCsvPage::FileName(today.addDays(-3), today.addDays(-2)));
+        QCOMPARE(picker.asked[0].nameFilters, QStringList{"CSV (*.csv *.CSV)"});
+
+        // The expected text, built from the raw day files: sensors in list order, files in
+        // day order, each file's header dropped, each line after its sensor's quoted name.
+        const QList<CS::SensorSettingsPtr> sensors = CS::UserDataModel::Instance().Sensors().values();
+        QStringList expected{QString::fromLatin1(SaveCsvPage::HeaderLine)};
+        int dataLines = 0;
+        for (const auto& s : sensors) {
+            const QString quoted = '"' + QString(*s->name).replace("\"", "\"\"") + "\",";
+            for (int d : {-3, -2}) {
+                QStringList lines =
+                    SaveCsvPage::SplitLines(QString::fromUtf8(RawDayFile(*s->sensorId, today.addDays(d))));
+                QVERIFY(lines.size() > 2);
+                lines.removeFirst();
+                for (const QString& l : lines)
+                    expected << quoted + l;
+                dataLines += int(lines.size());
+            }
+        }
+        const QByteArray written = ReadFile(Saved());
+        QCOMPARE(QString::fromUtf8(written), expected.join("\r\n"));
+        QVERIFY(!written.endsWith('\n'));
+        QCOMPARE(scene.Requests("GET", "/data").size(), 2);
+
+        // An RFC 4180 reader sees five fields in every row and the names as they are.
+        QProcess python;
+        python.start("python3", {"-c",
+                                 "import csv, json, sys\n"
+                                 "rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))\n"
+                                 "names = []\n"
+                                 "[names.append(r[0]) for r in rows[1:] if r[0] not in names]\n"
+                                 "print(json.dumps({'header': rows[0], 'rows': len(rows),\n"
+                                 "  'widths': sorted(set(len(r) for r in rows)), 'names': names}))\n",
+                                 Saved()});
+        QVERIFY(python.waitForFinished(30000));
+        QCOMPARE(python.exitCode(), 0);
+        const QJsonObject read = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+        QCOMPARE(read.value("header").toArray(),
+                 (QJsonArray{"sensorName", "datetime", "Temperature", "Humidity", "CO2"}));
+        QCOMPARE(read.value("rows").toInt(), 1 + dataLines);
+        QCOMPARE(read.value("widths").toArray(), QJsonArray{5});
+        QCOMPARE(read.value("names").toArray(), (QJsonArray{*sensors[0]->name, *sensors[1]->name}));
+    }
+
+    void fileNameFromTheFilesFound()
+    {
+        // Readings from the day before yesterday on: a week asked, two days found.
+        QVERIFY(scene.NewAccount({"Desk"}, 2));
+        QPointer<SaveCsvPage> page = Open();
+        QVERIFY(Export(page, -7, -1, today));
+        QCOMPARE(picker.asked.size(), 1);
+        QCOMPARE(picker.asked[0].suggestedName, SaveCsvPage::FileName(today.addDays(-2), today.addDays(-1)));
+        QVERIFY(ReadFile(Saved()).startsWith(SaveCsvPage::HeaderLine));
+    }
+
+    void daysWithoutData_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::newRow("before the sensor") << QJsonObject();
+        // Success without a list of files: no files.
+        QTest::newRow("success without urlList")
+            << QJsonObject{{"path", "/prod/data/*"}, {"kind", "errorCode"}, {"errorCode", 20000}};
+    }
+    void daysWithoutData()
+    {
+        QFETCH(QJsonObject, fault);
+        QVERIFY(scene.NewAccount({"Desk"}, 2));
+        if (!fault.isEmpty())
+            QVERIFY(scene.Fault(fault));
+        QPointer<SaveCsvPage> page = Open();
+        QVERIFY(Export(page, -6, fault.isEmpty() ? -4 : -1, today));
+        QCOMPARE(scene.Messages(), QStringList{AppResources::STR_CSV_NODATA()});
+        QVERIFY(picker.asked.isEmpty());
+        QVERIFY(!page->busyScreen()->IsVisible());
+    }
+
+    void failuresWriteNothing_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::newRow("list refused") << QJsonObject{
+            {"path", "/prod/data/*"}, {"kind", "errorCode"}, {"errorCode", 50000}, {"status", 500}};
+        QTest::newRow("list without a reply") << QJsonObject{{"path", "/prod/data/*"}, {"kind", "drop"}};
+        QTest::newRow("list as an error page") << QJsonObject{{"path", "/prod/data/*"}, {"kind", "html502"}};
+        QTest::newRow("bucket missing") << QJsonObject{
+            {"service", "storage"}, {"method", "HEAD"}, {"path", "*"}, {"kind", "status"}, {"status", 404}};
+        QTest::newRow("bucket check refused") << QJsonObject{
+            {"service", "storage"}, {"method", "HEAD"}, {"path", "*"}, {"kind", "status"}, {"status", 403}};
+        // The first sensor's files come; the second's fail.
+        QTest::newRow("a later download fails") << QJsonObject{
+            {"service", "storage"}, {"method", "GET"}, {"path", "{second}*"}, {"kind", "html502"}};
+        QTest::newRow("download without a reply")
+            << QJsonObject{{"service", "storage"}, {"method", "GET"}, {"path", "*"}, {"kind", "drop"}};
+    }
+    void failuresWriteNothing()
+    {
+        QFETCH(QJsonObject, fault);
+        QVERIFY(scene.NewAccount({"Desk", "Hall"}, 4));
+        QPointer<SaveCsvPage> page = Open();
+        const QString bucket = scene.f.cloud.appConfig().value("BUCKET_NAME").toString();
+        const QString second = CS::UserDataModel::Instance().Sensors().keys().at(1);
+        fault.insert("path",
+                     fault.value("path").toString().replace("{second}", '/' + bucket + '/' + second + '/'));
+        QVERIFY(scene.Fault(fault));
+        QVERIFY(Export(page, -3, -2, today));
+        QCOMPARE(scene.LastTitle(), AppResources::STR_ERR());
+        QCOMPARE(scene.Messages(), QStringList{AppResources::INVALID_NETWORK()});
+        QVERIFY(picker.asked.isEmpty());
+        QVERIFY(!QFile::exists(Saved()));
+        QVERIFY(!page->busyScreen()->IsVisible() && !page->busyIndicator()->IsVisible());
+    }
+
+    void cancelledSaveIsSilent()
+    {
+        QVERIFY(scene.NewAccount({"Desk"}, 3));
+        QPointer<SaveCsvPage> page = Open();
+        picker.answer.reset();
+        QVERIFY(Export(page, -1, -1, today)); // the same day for both is accepted
+        QCOMPARE(picker.asked.size(), 1);
+        QVERIFY(scene.alerts.History().isEmpty());
+        QVERIFY(!QFile::exists(Saved()));
+        QVERIFY(!page->busyScreen()->IsVisible());
+        QVERIFY(scene.IsShown(page));
+    }
+};
+
+QTEST_MAIN(SaveCsvPageTest)
+#include "tst_savecsvpage.moc"
