@@ -169,13 +169,19 @@ void JsonTest::readAccepts_data()
         << "CommonResponse"
         << R"({"message":"q\"b\\s\/\b\f\n\r\t\u00e9\uD83D\uDE00"})"
         << R"({"errorCode":0,"message":"q\u0022b\\s/\b\f\n\r\t\u00E9\uD83D\uDE00","sensorId":null})";
-    QTest::newRow("sensors keyed by id")
+    QTest::newRow("sensors keyed by id, in the object's order")
         << "GetSensorsResponse"
         << R"({"errorCode":20000,"sensors":{"B0":{"sensorId":"B0","name":"kitchen","interval":5,"registered":1714550400123},)"
            R"("A1":{"sensorId":"A1","name":null,"registered":9223372036854775807}}})"
-        << QStringLiteral(R"({"errorCode":20000,"message":null,"sensors":{"A1":%1,"B0":%2}})")
-               .arg(SettingsJson("null", "A1", 0, std::numeric_limits<qint64>::max()),
-                    SettingsJson("\"kitchen\"", "B0", 5, 1714550400123));
+        << QStringLiteral(R"({"errorCode":20000,"message":null,"sensors":{"B0":%1,"A1":%2}})")
+               .arg(SettingsJson("\"kitchen\"", "B0", 5, 1714550400123),
+                    SettingsJson("null", "A1", 0, std::numeric_limits<qint64>::max()));
+    QTest::newRow("a repeated sensor id keeps its first place and its last value")
+        << "GetSensorsResponse"
+        << R"({"sensors":{"B0":{"sensorId":"B0","interval":1},"A1":{"sensorId":"A1","interval":2},)"
+           R"("B0":{"sensorId":"B0","interval":3}}})"
+        << QStringLiteral(R"({"errorCode":0,"message":null,"sensors":{"B0":%1,"A1":%2}})")
+               .arg(SettingsJson("null", "B0", 3, 0), SettingsJson("null", "A1", 2, 0));
     QTest::newRow("sensors empty object gives empty dictionary")
         << "GetSensorsResponse"
         << R"({"sensors":{}})"
