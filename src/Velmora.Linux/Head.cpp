@@ -119,11 +119,11 @@ void App::OnLaunched(const LaunchActivatedEventArgs& e)
         connect(rootFrame, &Frame::NavigationFailed, this, &App::OnNavigationFailed);
         if (!Kit::DependencyService::Get<Kit::CredentialStore>())
             Kit::DependencyService::Register<Kit::CredentialStore, KeychainCredentialStore>();
-        if (!Kit::DependencyService::Get<ISaveFileService>())
-            Kit::DependencyService::Register<ISaveFileService, SaveFileService>();
         // Registered, not made: the locator creates the one instance on its first request.
         if (!Kit::DependencyService::IsRegistered<CS::IChangeApService>())
             Kit::DependencyService::Register<CS::IChangeApService, ChangeApService>();
+        if (!Kit::DependencyService::IsRegistered<ISaveFileService>())
+            Kit::DependencyService::Register<ISaveFileService, SaveFileService>();
         Kit::Forms::Init(e.Arguments.isEmpty() ? QStringList{} : QStringList{e.Arguments},
                          {Kit::ControlKind::BusyIndicator, Kit::ControlKind::ComboBox,
                           Kit::ControlKind::TextInputLayout, Kit::ControlKind::Chart});
