@@ -347,7 +347,39 @@ void Cloud::applyFault(const Fault& fault, HttpResponse& resp)
             QJsonDocument(QJsonObject{{QStringLiteral("errorCode"), fault.errorCode},
                                       {QStringLiteral("message"), QStringLiteral("injected refusal")}})
                 .toJson(QJsonDocument::Compact);
+        if (fault.status)
+            resp.status = fault.status;
+    } else if (fault.kind == QStringLiteral("message")) {
+        // The shape of a gateway's own refusal: a message and nothing else.
+        const QString text = fault.message.isEmpty() ? QStringLiteral("Forbidden") : fault.message;
+        resp = HttpResponse::json(
+            fault.status ? fault.status : 403,
+            QJsonDocument(QJsonObject{{QStringLiteral("message"), text}}).toJson(QJsonDocument::Compact));
+        resp.delayMs = fault.delayMs;
     }
+}
+
+void Cloud::record(const QString& service, const HttpRequest& req, const HttpResponse& resp)
+{
+    static constexpr int kKept = 500;
+    QJsonArray headers;
+    for (const auto& [name, value] : req.headers)
+        headers.append(QJsonArray{QString::fromLatin1(name), QString::fromLatin1(value)});
+    const bool text = QString::fromUtf8(req.body).toUtf8() == req.body;
+    recorded_.append(QJsonObject{
+        {QStringLiteral("service"), service},
+        {QStringLiteral("method"), QString::fromLatin1(req.method)},
+        {QStringLiteral("target"), QString::fromLatin1(req.target)},
+        {QStringLiteral("path"), QString::fromLatin1(req.path)},
+        {QStringLiteral("query"), QString::fromLatin1(req.query)},
+        {QStringLiteral("headers"), headers},
+        {text ? QStringLiteral("body") : QStringLiteral("bodyBase64"),
+         text ? QString::fromUtf8(req.body) : QString::fromLatin1(req.body.toBase64())},
+        {QStringLiteral("status"), resp.drop ? 0 : resp.status},
+        {QStringLiteral("time"), Readings::isoMs(QDateTime::currentMSecsSinceEpoch())},
+    });
+    while (recorded_.size() > kKept)
+        recorded_.removeFirst();
 }
 
 HttpResponse Cloud::dispatch(const QString& service, const HttpRequest& req)
@@ -362,11 +394,14 @@ HttpResponse Cloud::dispatch(const QString& service, const HttpRequest& req)
         HttpResponse r;
         r.drop = true;
         r.delayMs = fault->delayMs;
+        record(service, req, r);
         return r;
     }
     HttpResponse resp = serve(service, req);
     if (fault)
         applyFault(*fault, resp);
+    if (!isControl)
+        record(service, req, resp);
     if (opt_.logRequests)
         std::fprintf(stderr, "%s %s %s -> %d\n", qPrintable(service), req.method.constData(),
                      req.path.constData(), resp.drop ? 0 : resp.status);

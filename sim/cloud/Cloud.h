@@ -70,9 +70,11 @@ private:
         QString path; // exact, or a prefix when it ends with "*"
         QString method;
         QString target; // X-Amz-Target operation, for the JSON services
-        QString kind;   // delay, drop, html502, empty, malformed, wrongType, errorCode
+        QString kind;   // delay, drop, html502, empty, malformed, wrongType, errorCode, message
         int delayMs = 0;
         int errorCode = 0;
+        int status = 0; // HTTP status of an errorCode or message reply; 0: the service's own
+        QString message;
         QString member;
         int remaining = -1; // -1: until cleared
     };
@@ -201,6 +203,9 @@ private:
     QMap<QString, class HttpListener*> listeners_;
     QList<Fault> faults_;
     int nextFault_ = 1;
+    // The latest requests to the services (never the control endpoints), oldest first.
+    QList<QJsonObject> recorded_;
+    void record(const QString& service, const HttpRequest& req, const HttpResponse& resp);
     QHash<QString, SrpState> srp_; // by secret block
     qint64 clockOffsetMs_ = 0;
     qint64 frozenAtMs_ = -1;

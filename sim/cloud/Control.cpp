@@ -360,12 +360,14 @@ HttpResponse Cloud::control(const HttpRequest& req)
             const auto code = f.integer(QStringLiteral("errorCode"));
             const auto member = f.text(QStringLiteral("member"));
             const auto times = f.integer(QStringLiteral("times"), 0, 1000000);
+            const auto status = f.integer(QStringLiteral("status"), 100, 599);
+            const auto message = f.text(QStringLiteral("message"));
             if (!f.ok())
                 return refuse(400, f.error());
             static const QStringList kinds = {QStringLiteral("delay"),     QStringLiteral("drop"),
                                               QStringLiteral("html502"),   QStringLiteral("empty"),
                                               QStringLiteral("malformed"), QStringLiteral("wrongType"),
-                                              QStringLiteral("errorCode")};
+                                              QStringLiteral("errorCode"), QStringLiteral("message")};
             if (!kinds.contains(*kind))
                 return refuse(400, QStringLiteral("kind must be one of ") + kinds.join(QStringLiteral(", ")));
             const QString svc = service.value_or(QStringLiteral("api"));
@@ -384,6 +386,8 @@ HttpResponse Cloud::control(const HttpRequest& req)
             fault.delayMs = int(delay.value_or(0));
             fault.errorCode = int(code.value_or(0));
             fault.member = member.value_or(QString());
+            fault.status = int(status.value_or(0));
+            fault.message = message.value_or(QString());
             fault.remaining = times && *times > 0 ? int(*times) : -1;
             faults_.append(fault);
             return ok({{QStringLiteral("id"), fault.id}});
@@ -401,8 +405,24 @@ HttpResponse Cloud::control(const HttpRequest& req)
                                     {QStringLiteral("delayMs"), x.delayMs},
                                     {QStringLiteral("errorCode"), x.errorCode},
                                     {QStringLiteral("member"), x.member},
+                                    {QStringLiteral("status"), x.status},
+                                    {QStringLiteral("message"), x.message},
                                     {QStringLiteral("times"), x.remaining}});
         return ok({{QStringLiteral("faults"), list}});
+    }
+    if (path == QStringLiteral("/requests")) {
+        if (del) {
+            recorded_.clear();
+            return ok();
+        }
+        if (!get)
+            return refuse(405, QStringLiteral("method not allowed"));
+        const QString service = req.queryValue(QStringLiteral("service"));
+        QJsonArray list;
+        for (const QJsonObject& r : recorded_)
+            if (service.isEmpty() || r.value(QStringLiteral("service")).toString() == service)
+                list.append(r);
+        return ok({{QStringLiteral("requests"), list}});
     }
     return refuse(404, QStringLiteral("no such control endpoint"));
 }

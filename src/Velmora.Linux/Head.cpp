@@ -12,7 +12,7 @@
 #include <QQuickWindow>
 #include <stdexcept>
 
-Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
+#include "VelmoraQmlPlugins.h" // the project's static QML modules
 
 namespace Velmora::Linux {
 namespace {

@@ -18,8 +18,10 @@ namespace Velmora::ViewModel::DataClass {
 using Text = std::optional<QString>;
 template <class T>
 using List = std::optional<QList<T>>;
+// A JSON object keyed by text, in the object's member order (the sensor list keeps it for
+// sensors registered at the same time).
 template <class T>
-using Dictionary = std::optional<QMap<QString, T>>;
+using Dictionary = std::optional<Json::OrderedMap<T>>;
 
 inline constexpr int SuccessCode = 20000;
 

@@ -10,15 +10,20 @@
 //   QDateTime                        an ISO 8601 string
 //   std::optional<QList<E>>          a JSON array (null is none); elements never null
 //   std::optional<QMap<QString, E>>  a JSON object keyed by text (null is none); values never null
+//   std::optional<OrderedMap<E>>     the same, keeping the members' order
 //   std::optional<R>, R              a nested record (a JSON object)
 //   std::shared_ptr<O>               a bindable QObject record, or a QObject collection of them
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -55,6 +60,113 @@ std::shared_ptr<T> MakeObject(A&&... args)
             object->deleteLater();
     });
 }
+
+// A dictionary keyed by text that keeps its keys in the order they were first inserted (a JSON
+// object's member order); inserting a key again replaces its value in place. Iteration gives the
+// values in that order; iterators also have key() and value().
+template <class T>
+class OrderedMap {
+    using Entries = QList<std::pair<QString, T>>;
+
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = T;
+        using difference_type = qsizetype;
+        using pointer = const T*;
+        using reference = const T&;
+
+        const_iterator() = default;
+        explicit const_iterator(typename Entries::const_iterator it) : it_(it) {}
+        const QString& key() const { return it_->first; }
+        const T& value() const { return it_->second; }
+        const T& operator*() const { return it_->second; }
+        const T* operator->() const { return &it_->second; }
+        const_iterator& operator++()
+        {
+            ++it_;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++it_;
+            return before;
+        }
+        bool operator==(const const_iterator&) const = default;
+
+    private:
+        typename Entries::const_iterator it_;
+    };
+
+    OrderedMap() = default;
+    OrderedMap(std::initializer_list<std::pair<QString, T>> entries)
+    {
+        for (const auto& [key, value] : entries)
+            insert(key, value);
+    }
+
+    void insert(const QString& key, T value)
+    {
+        const auto found = index_.constFind(key);
+        if (found != index_.cend()) {
+            entries_[*found].second = std::move(value);
+            return;
+        }
+        index_.insert(key, entries_.size());
+        entries_.append({key, std::move(value)});
+    }
+    bool contains(const QString& key) const { return index_.contains(key); }
+    // The value of the key, or `fallback` when there is none.
+    T value(const QString& key, const T& fallback = T()) const
+    {
+        const auto found = index_.constFind(key);
+        return found == index_.cend() ? fallback : entries_.at(*found).second;
+    }
+    // The value of the key; null when there is none.
+    const T* find(const QString& key) const
+    {
+        const auto found = index_.constFind(key);
+        return found == index_.cend() ? nullptr : &entries_.at(*found).second;
+    }
+    qsizetype size() const { return entries_.size(); }
+    qsizetype count() const { return entries_.size(); }
+    bool isEmpty() const { return entries_.isEmpty(); }
+    QStringList keys() const
+    {
+        QStringList out;
+        out.reserve(entries_.size());
+        for (const auto& entry : entries_)
+            out.append(entry.first);
+        return out;
+    }
+    QList<T> values() const
+    {
+        QList<T> out;
+        out.reserve(entries_.size());
+        for (const auto& entry : entries_)
+            out.append(entry.second);
+        return out;
+    }
+    void clear()
+    {
+        entries_.clear();
+        index_.clear();
+    }
+
+    const_iterator begin() const { return const_iterator(entries_.cbegin()); }
+    const_iterator end() const { return const_iterator(entries_.cend()); }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+
+    // Same keys in the same order with equal values.
+    bool operator==(const OrderedMap& other) const { return entries_ == other.entries_; }
+
+private:
+    Entries entries_;
+    QHash<QString, qsizetype> index_;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Member descriptions
@@ -122,6 +234,10 @@ template <class T>
 struct IsMap : std::false_type {};
 template <class T>
 struct IsMap<QMap<QString, T>> : std::true_type {
+    using Element = T;
+};
+template <class T>
+struct IsMap<OrderedMap<T>> : std::true_type {
     using Element = T;
 };
 template <class T>

@@ -22,14 +22,18 @@ struct Outcome {
 template <class T, class F>
 QCoro::Task<T> OnThreadPool(F work)
 {
-    const Outcome<T> outcome = co_await QtConcurrent::run([work = std::move(work)]() -> Outcome<T> {
+    auto guarded = [work = std::move(work)]() -> Outcome<T> {
         try {
             return {work(), QString()};
         } catch (const std::exception& e) {
             QString message = QString::fromUtf8(e.what());
             return {T{}, message.isNull() ? QStringLiteral("JSON conversion failed") : message};
         }
-    });
+    };
+    // Named before it is awaited: g++ 12 destroys a temporary inside a co_await expression twice
+    // (here the lambda's captures, the text being read).
+    QFuture<Outcome<T>> future = QtConcurrent::run(std::move(guarded));
+    const Outcome<T> outcome = co_await future;
     if (!outcome.error.isNull())
         throw JsonError(outcome.error);
     co_return outcome.value;

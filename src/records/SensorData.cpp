@@ -72,6 +72,11 @@ QColor SensorDataV2::BackColor() const
     return IsOffline() ? QColor(0xD3, 0xD3, 0xD3) : QColor(0xFF, 0xFF, 0xFF);
 }
 
+void SensorDataV2::setSensorId(const QString& value)
+{
+    Set(sensorId_, value, QStringLiteral("SensorId"), &SensorDataV2::SensorIdChanged);
+}
+
 void SensorDataV2::setDatetimeStr(const QString& value)
 {
     Set(_datetimeStr, value, QStringLiteral("datetimeStr"), &SensorDataV2::datetimeStrChanged);

@@ -108,9 +108,11 @@ private:
     QString _trend;
 };
 
-// One cell of the overview and of the sensor management list.
+// One cell of the overview and of the sensor management list. SensorId is for the views only (a
+// tapped row finds its sensor by it); cells are never JSON.
 class SensorDataV2 : public SensorData {
     Q_OBJECT
+    Q_PROPERTY(QString SensorId READ SensorId WRITE setSensorId NOTIFY SensorIdChanged)
     Q_PROPERTY(QString datetimeStr READ datetimeStr WRITE setDatetimeStr NOTIFY datetimeStrChanged)
     Q_PROPERTY(QString EnvAdvisorStr READ EnvAdvisorStr WRITE setEnvAdvisorStr NOTIFY EnvAdvisorStrChanged)
     Q_PROPERTY(
@@ -133,6 +135,8 @@ class SensorDataV2 : public SensorData {
 public:
     explicit SensorDataV2(QObject* parent = nullptr);
 
+    QString SensorId() const { return sensorId_; }
+    void setSensorId(const QString& value);
     QString datetimeStr() const { return _datetimeStr; }
     void setDatetimeStr(const QString& value);
     QString EnvAdvisorStr() const { return _envAdvisorStr; }
@@ -158,6 +162,7 @@ public:
     void setWbgtImageSource(const QString& value);
 
 signals:
+    void SensorIdChanged();
     void datetimeStrChanged();
     void EnvAdvisorStrChanged();
     void Co2ImageSourceChanged();
@@ -171,6 +176,7 @@ signals:
     void WbgtImageSourceChanged();
 
 private:
+    QString sensorId_;
     QString _datetimeStr;
     QString _envAdvisorStr;
     QString _co2ImageSource;

@@ -166,6 +166,15 @@ private slots:
         QTest::newRow("given errorCode")
             << QJsonObject{{"kind", "errorCode"}, {"errorCode", 50001}, {"path", "/prod/sensors"}}
             << "code50001";
+        QTest::newRow("given errorCode and status") << QJsonObject{{"kind", "errorCode"},
+                                                                   {"errorCode", 50001},
+                                                                   {"status", 500},
+                                                                   {"path", "/prod/sensors"}}
+                                                    << "status500code50001";
+        QTest::newRow("message only") << QJsonObject{{"kind", "message"},
+                                                     {"message", "Missing Authentication Token"},
+                                                     {"path", "/prod/sensors"}}
+                                      << "messageOnly";
         QTest::newRow("other method")
             << QJsonObject{{"kind", "html502"}, {"path", "/prod/sensors"}, {"method", "POST"}} << "normal";
         QTest::newRow("other path") << QJsonObject{{"kind", "html502"}, {"path", "/prod/data/*"}} << "normal";
@@ -208,6 +217,12 @@ private slots:
         } else if (expect == QStringLiteral("code50001")) {
             QCOMPARE(code(r), 50001);
             QVERIFY(!r.json().contains(QStringLiteral("sensors")));
+        } else if (expect == QStringLiteral("status500code50001")) {
+            QCOMPARE(r.status, 500);
+            QCOMPARE(code(r), 50001);
+        } else if (expect == QStringLiteral("messageOnly")) {
+            QCOMPARE(r.status, 403);
+            QCOMPARE(r.json(), (QJsonObject{{"message", "Missing Authentication Token"}}));
         } else if (expect == QStringLiteral("normal")) {
             QCOMPARE(code(r), 20000);
             QCOMPARE(r.json().value(QStringLiteral("sensors")).toObject().size(), 2);
@@ -218,6 +233,52 @@ private slots:
         // Control requests are never faulted, and clearing restores normal service.
         QCOMPARE(cloud.control("DELETE", QStringLiteral("/faults")).status, 200);
         QCOMPARE(code(sensors()), 20000);
+    }
+
+    void recordsRequestsAsSent()
+    {
+        QCOMPARE(cloud.control("DELETE", QStringLiteral("/requests")).status, 200);
+        cloud.request("PATCH",
+                      QUrl(cloud.address(QStringLiteral("api")) + QStringLiteral("/sensors/a%2Fb?x=1+2")),
+                      "{\"name\":\"\u00e9\"}",
+                      {{"Authorization", tokens.id.toLatin1()}, {"Content-Type", "application/json"}});
+        QCOMPARE(
+            cloud.control("POST", QStringLiteral("/faults"), {{"kind", "drop"}, {"path", "/prod/sensors"}})
+                .status,
+            200);
+        sensors();
+        cloud.request("GET", QUrl(cloud.address(QStringLiteral("connectivity"))));
+        const QJsonArray all = cloud.control("GET", QStringLiteral("/requests"))
+                                   .json()
+                                   .value(QStringLiteral("requests"))
+                                   .toArray();
+        const QJsonArray api = cloud.control("GET", QStringLiteral("/requests?service=api"))
+                                   .json()
+                                   .value(QStringLiteral("requests"))
+                                   .toArray();
+        // The control requests themselves are not recorded; the HTTP stack may send a dropped
+        // request again on a fresh connection.
+        QVERIFY(api.size() >= 2);
+        QCOMPARE(all.size(), api.size() + 1);
+        const QJsonObject patch = api.at(0).toObject();
+        QCOMPARE(patch.value("method").toString(), QStringLiteral("PATCH"));
+        QCOMPARE(patch.value("path").toString(), QStringLiteral("/prod/sensors/a%2Fb"));
+        QCOMPARE(patch.value("query").toString(), QStringLiteral("x=1+2"));
+        QCOMPARE(patch.value("body").toString(), QStringLiteral("{\"name\":\"\u00e9\"}"));
+        bool sawToken = false;
+        for (const QJsonValue& h : patch.value("headers").toArray())
+            sawToken |= h.toArray().at(0).toString().toLower() == QStringLiteral("authorization") &&
+                        h.toArray().at(1).toString() == tokens.id;
+        QVERIFY(sawToken);
+        for (qsizetype i = 1; i < api.size(); ++i)
+            QCOMPARE(api.at(i).toObject().value("status").toInt(), 0);
+        QCOMPARE(all.last().toObject().value("service").toString(), QStringLiteral("web"));
+        QCOMPARE(cloud.control("DELETE", QStringLiteral("/requests")).status, 200);
+        QVERIFY(cloud.control("GET", QStringLiteral("/requests"))
+                    .json()
+                    .value(QStringLiteral("requests"))
+                    .toArray()
+                    .isEmpty());
     }
 
     void faultsOnTheJsonServicesAndTheConnectivityTest()

@@ -15,7 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
+#include "VelmoraQmlPlugins.h" // the project's static QML modules
 
 using namespace Velmora;
 

@@ -123,6 +123,7 @@ private slots:
     void asyncReadRunsOnPoolAndHandsObjectsToCaller();
     void asyncFailuresReachTheCaller();
     void asyncWriteGivesBody();
+    void asyncPathKeepsHeapTexts();
 };
 
 void JsonTest::readAccepts_data()
@@ -168,13 +169,19 @@ void JsonTest::readAccepts_data()
         << "CommonResponse"
         << R"({"message":"q\"b\\s\/\b\f\n\r\t\u00e9\uD83D\uDE00"})"
         << R"({"errorCode":0,"message":"q\u0022b\\s/\b\f\n\r\t\u00E9\uD83D\uDE00","sensorId":null})";
-    QTest::newRow("sensors keyed by id")
+    QTest::newRow("sensors keyed by id, in the object's order")
         << "GetSensorsResponse"
         << R"({"errorCode":20000,"sensors":{"B0":{"sensorId":"B0","name":"kitchen","interval":5,"registered":1714550400123},)"
            R"("A1":{"sensorId":"A1","name":null,"registered":9223372036854775807}}})"
-        << QStringLiteral(R"({"errorCode":20000,"message":null,"sensors":{"A1":%1,"B0":%2}})")
-               .arg(SettingsJson("null", "A1", 0, std::numeric_limits<qint64>::max()),
-                    SettingsJson("\"kitchen\"", "B0", 5, 1714550400123));
+        << QStringLiteral(R"({"errorCode":20000,"message":null,"sensors":{"B0":%1,"A1":%2}})")
+               .arg(SettingsJson("\"kitchen\"", "B0", 5, 1714550400123),
+                    SettingsJson("null", "A1", 0, std::numeric_limits<qint64>::max()));
+    QTest::newRow("a repeated sensor id keeps its first place and its last value")
+        << "GetSensorsResponse"
+        << R"({"sensors":{"B0":{"sensorId":"B0","interval":1},"A1":{"sensorId":"A1","interval":2},)"
+           R"("B0":{"sensorId":"B0","interval":3}}})"
+        << QStringLiteral(R"({"errorCode":0,"message":null,"sensors":{"B0":%1,"A1":%2}})")
+               .arg(SettingsJson("null", "B0", 3, 0), SettingsJson("null", "A1", 2, 0));
     QTest::newRow("sensors empty object gives empty dictionary")
         << "GetSensorsResponse"
         << R"({"sensors":{}})"
@@ -617,6 +624,35 @@ void JsonTest::asyncWriteGivesBody()
         CO_COMPARE(body, QStringLiteral(R"({"mode":"mcu","fwName":""})"));
         const QString none = co_await JsonSerializeAsync(std::optional<PostUpdateSensorRequest>());
         CO_COMPARE(none, QStringLiteral("null"));
+    }());
+}
+
+// Texts of replies live on the heap with a reference count (unlike literals): reading and writing
+// such a text twice through the async path must leave it and the results intact.
+void JsonTest::asyncPathKeepsHeapTexts()
+{
+    Run([]() -> QCoro::Task<> {
+        const QByteArray message(300, 'm');
+        const QString text =
+            QString::fromUtf8(R"({"errorCode":20000,"message":")" + message + R"(","sensorId":"S1"})");
+        for (int read = 1; read <= 2; ++read) {
+            const auto reply = co_await JsonDeserializeAsync<CommonResponse>(text);
+            CO_VERIFY(reply);
+            CO_COMPARE(reply->errorCode, 20000);
+            CO_COMPARE(reply->message.value_or(QString()), QString::fromLatin1(message));
+            CO_COMPARE(reply->sensorId.value_or(QString()), QStringLiteral("S1"));
+        }
+        CO_COMPARE(text.size(), 300 + 48);
+
+        PostUpdateSensorRequest update;
+        update.mode = QString::fromLatin1(message);
+        update.fwName = QString::number(20000);
+        for (int write = 1; write <= 2; ++write) {
+            const QString body = co_await JsonSerializeAsync(update);
+            CO_COMPARE(body,
+                       QStringLiteral(R"({"mode":"%1","fwName":"20000"})").arg(QString::fromLatin1(message)));
+        }
+        CO_COMPARE(update.mode.value_or(QString()), QString::fromLatin1(message));
     }());
 }
 

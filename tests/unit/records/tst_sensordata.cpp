@@ -53,7 +53,7 @@ void SensorDataTest::defaults()
     QVERIFY(!cell.DataD());
     QVERIFY(cell.trend().isNull());
     for (const QString& text :
-         {cell.datetimeStr(), cell.EnvAdvisorStr(), cell.Co2ImageSource(), cell.SensorName(),
+         {cell.SensorId(), cell.datetimeStr(), cell.EnvAdvisorStr(), cell.Co2ImageSource(), cell.SensorName(),
           cell.FirmwareVersion(), cell.WBGT(), cell.WbgtImageSource()})
         QVERIFY(text.isNull());
     QCOMPARE(cell.Co2TextColor().rgba(), 0u);
@@ -72,6 +72,7 @@ void SensorDataTest::everySetterNotifiesEveryTime_data()
     QTest::newRow("CO2") << "CO2" << QVariant(800);
     QTest::newRow("IsOffline") << "IsOffline" << QVariant(true);
     QTest::newRow("trend") << "trend" << QVariant(QStringLiteral("up"));
+    QTest::newRow("SensorId") << "SensorId" << QVariant(QStringLiteral("zefra-0011223344aa"));
     QTest::newRow("datetimeStr") << "datetimeStr" << QVariant(QStringLiteral("09:30"));
     QTest::newRow("EnvAdvisorStr") << "EnvAdvisorStr" << QVariant(QStringLiteral("ventilate"));
     QTest::newRow("Co2ImageSource") << "Co2ImageSource" << QVariant(QStringLiteral("face_great.png"));

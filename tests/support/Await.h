@@ -1,0 +1,76 @@
+#pragma once
+// Runs a task to its end on the event loop and keeps its value or its error (QCoro::waitFor
+// alone never returns when the task throws).
+#include <QCoroTask>
+#include <exception>
+#include <optional>
+#include <type_traits>
+
+namespace Velmora::Testing {
+
+template <class T>
+struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+
+    bool Failed() const { return bool(error); }
+    // The error as E, or null when the task succeeded or failed otherwise.
+    template <class E>
+    std::optional<E> ErrorAs() const
+    {
+        if (!error)
+            return std::nullopt;
+        try {
+            std::rethrow_exception(error);
+        } catch (const E& e) {
+            return e;
+        } catch (...) {
+        }
+        return std::nullopt;
+    }
+    QString ErrorText() const
+    {
+        if (!error)
+            return {};
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        } catch (...) {
+        }
+        return QStringLiteral("unknown error");
+    }
+};
+
+struct Done {};
+
+template <class T>
+using ValueOf = std::conditional_t<std::is_void_v<T>, Done, T>;
+
+namespace Detail {
+template <class T>
+QCoro::Task<Outcome<ValueOf<T>>> Capture(QCoro::Task<T> task)
+{
+    Outcome<ValueOf<T>> outcome;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            outcome.value = Done{};
+        } else {
+            T value = co_await std::move(task);
+            outcome.value = std::move(value);
+        }
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    co_return outcome;
+}
+} // namespace Detail
+
+template <class T>
+Outcome<ValueOf<T>> Await(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(Detail::Capture<T>(std::move(task)));
+}
+
+} // namespace Velmora::Testing
