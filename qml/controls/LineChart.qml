@@ -41,10 +41,21 @@ ChartView {
         else
             line.clear()
     }
-    onElementChanged: view.feed()
-    Component.onCompleted: view.feed()
-    Connections {
-        target: view.element
-        function onPointsChanged() { view.feed() }
+    // Followed by hand: Qt 6.4's Connections finds no handler for a signal whose name starts
+    // with a capital letter (PointsChanged).
+    property ChartElement followed: null
+    function follow() {
+        if (view.followed)
+            view.followed.PointsChanged.disconnect(view.feed)
+        view.followed = view.element
+        if (view.followed)
+            view.followed.PointsChanged.connect(view.feed)
+        view.feed()
+    }
+    onElementChanged: view.follow()
+    Component.onCompleted: view.follow()
+    Component.onDestruction: {
+        if (view.followed)
+            view.followed.PointsChanged.disconnect(view.feed)
     }
 }

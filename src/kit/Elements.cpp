@@ -46,6 +46,7 @@ VELMORA_SETTER(Label, TextColor, const QColor&, textColor_)
 VELMORA_SETTER(Label, FontSize, const QString&, fontSize_)
 VELMORA_SETTER(Label, IsBold, bool, bold_)
 VELMORA_SETTER(Label, HorizontalTextAlignment, const QString&, alignment_)
+VELMORA_SETTER(Label, LineBreakMode, const QString&, lineBreakMode_)
 
 void Label::Tap()
 {
