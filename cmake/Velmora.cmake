@@ -30,15 +30,17 @@ function(velmora_add_test)
 endfunction()
 
 # velmora_add_fuzzer(NAME <name> SOURCES <files...> [LIBS <targets...>] CORPUS <dir> [SECONDS <n>])
-# A libFuzzer target; its CTest entry fuzzes for a bounded time from the seed corpus.
+# A libFuzzer target; its CTest entry fuzzes for a bounded time from the seed corpus. Undefined
+# behaviour ends the run like a crash (without -fno-sanitize-recover UBSan prints and goes on).
+set(VELMORA_FUZZ_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all)
 function(velmora_add_fuzzer)
   cmake_parse_arguments(F "" "NAME;CORPUS;SECONDS" "SOURCES;LIBS" ${ARGN})
   if(NOT F_SECONDS)
     set(F_SECONDS 20)
   endif()
   add_executable(${F_NAME} ${F_SOURCES})
-  target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer ${VELMORA_FUZZ_SANITIZE})
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer ${VELMORA_FUZZ_SANITIZE})
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
   add_dependencies(velmora_fuzzers ${F_NAME})
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}-corpus)
@@ -79,4 +81,17 @@ function(velmora_qml_types target)
     set_property(GLOBAL APPEND PROPERTY VELMORA_QML_PLUGINS ${target}plugin)
     set_property(GLOBAL APPEND PROPERTY VELMORA_QML_PLUGIN_CLASSES ${class}Plugin)
   endif()
+endfunction()
+
+# velmora_link_whole(<target> <static libraries...>)
+# Links every object of the libraries into <target>, also those nothing refers to (their static
+# registrations, such as VELMORA_PAGE_TYPE, must run). Missing libraries are skipped.
+function(velmora_link_whole target)
+  foreach(lib ${ARGN})
+    if(TARGET ${lib})
+      target_link_libraries(${target} PRIVATE ${lib})
+      target_link_options(${target} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:${lib}>" "LINKER:--no-whole-archive")
+      add_dependencies(${target} ${lib})
+    endif()
+  endforeach()
 endfunction()

@@ -35,27 +35,16 @@ ChartView {
         }
     }
 
+    // Each change of the points (a Connections handler cannot name a signal that starts with a
+    // capital letter in Qt 6.4: the revision stands in for PointsChanged).
+    readonly property int revision: view.element ? view.element.Revision : -1
     function feed() {
         if (view.element)
             view.element.Feed(line)
         else
             line.clear()
     }
-    // Followed by hand: Qt 6.4's Connections finds no handler for a signal whose name starts
-    // with a capital letter (PointsChanged).
-    property ChartElement followed: null
-    function follow() {
-        if (view.followed)
-            view.followed.PointsChanged.disconnect(view.feed)
-        view.followed = view.element
-        if (view.followed)
-            view.followed.PointsChanged.connect(view.feed)
-        view.feed()
-    }
-    onElementChanged: view.follow()
-    Component.onCompleted: view.follow()
-    Component.onDestruction: {
-        if (view.followed)
-            view.followed.PointsChanged.disconnect(view.feed)
-    }
+    onRevisionChanged: view.feed()
+    onElementChanged: view.feed()
+    Component.onCompleted: view.feed()
 }

@@ -47,7 +47,8 @@ public:
         if (v.isUndefined())
             return std::nullopt;
         const double d = v.toDouble();
-        if (!v.isDouble() || d != double(qint64(d)) || d < double(min) || d > double(max)) {
+        // The range first: converting a double outside it to an integer is undefined.
+        if (!v.isDouble() || !(d >= double(min) && d <= double(max)) || d != double(qint64(d))) {
             wrong(key, QStringLiteral("integer"));
             return std::nullopt;
         }

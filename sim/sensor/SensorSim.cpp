@@ -129,7 +129,7 @@ void Sensor::onDatagrams()
         payload.append('\0');
         payload.append(o.mac);
         payload.append(static_cast<char>(0x01)); // access point up
-        const QByteArray reply = Frame(payload);
+        const QByteArray reply = o.discoveryLf ? Frame(payload) + '\n' : Frame(payload);
         const QHostAddress to(sender.toIPv4Address());
         auto send = [this, reply, to] {
             if (replySockets.isEmpty()) {
@@ -264,7 +264,9 @@ void Sensor::sendReply(QTcpSocket* socket, QByteArray reply, quint8 code)
         reply = reply.left(4);
     if (faulty && o.garbledReply && reply.size() > 6)
         reply[5] = static_cast<char>(0x7F); // the data length now claims more than is sent
-    const int splitAt = faulty ? o.splitAt : 0;
+    int splitAt = faulty ? o.splitAt : 0;
+    if (faulty && o.splitAfterLine)
+        splitAt = static_cast<int>(reply.indexOf('\n')) + 1; // 0 when the text has no line
     const int delay = faulty ? o.delayMs : 0;
     QPointer<QTcpSocket> s(socket);
     auto finish = [this, s] {

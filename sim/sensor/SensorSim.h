@@ -31,10 +31,12 @@ struct Options {
     QList<QHostAddress> replyFrom; // empty: the kernel picks the source
     int discoveryDelayMs = 0;
     int answerLimit = -1; // discovery requests answered; -1: all
+    bool discoveryLf = false;
     QString recordPath;
     // faults
     int refuseFirst = 0;
     int splitAt = 0;
+    bool splitAfterLine = false; // the first piece ends with the first LF of the reply
     int splitPauseMs = 0;
     int delayMs = 0;
     bool noReply = false;

@@ -42,9 +42,12 @@ int main(int argc, char** argv)
         {"reply-from", "Answer discovery from this local address (repeatable, in order).", "addr"},
         {"discovery-delay", "Answer discovery this many ms late.", "ms"},
         {"answer-limit", "Answer only the first N discovery requests.", "n"},
+        {"discovery-lf", "End discovery replies with a line feed, as TCP replies end."},
         {"record", "Append every frame received to this file, one JSON object a line.", "file"},
         {"refuse-first", "Drop the first N connections at once.", "n"},
         {"split-at", "Send replies in two pieces, the first of this many bytes.", "n"},
+        {"split-after-line",
+         "Send replies in two pieces, the first ending with the reply's first LF (a record line)."},
         {"split-pause", "Pause between the two pieces.", "ms"},
         {"delay", "Wait this long before replying.", "ms"},
         {"no-reply", "Read commands but never reply."},
@@ -78,9 +81,11 @@ int main(int argc, char** argv)
         o.replyFrom.append(QHostAddress(a));
     o.discoveryDelayMs = intOption(p, "discovery-delay", 0);
     o.answerLimit = intOption(p, "answer-limit", -1);
+    o.discoveryLf = p.isSet("discovery-lf");
     o.recordPath = p.value("record");
     o.refuseFirst = intOption(p, "refuse-first", 0);
     o.splitAt = intOption(p, "split-at", 0);
+    o.splitAfterLine = p.isSet("split-after-line");
     o.splitPauseMs = intOption(p, "split-pause", 0);
     o.delayMs = intOption(p, "delay", 0);
     o.noReply = p.isSet("no-reply");

@@ -42,16 +42,17 @@ CredentialError errorFor(QKeychain::Error code, const QString& operation)
     }
 }
 
-// A job lives on the heap and deletes itself once it has finished: after a time-out the
-// service may still answer, and the job must still be there to take that answer.
+// A job lives on the heap and is deleted once the awaiting call is done with it. It must not
+// delete itself on `finished`: the awaiter resumes through a queued call on the job, and inside
+// a running event loop a deletion posted first would swallow that call (the await would never
+// return, not even at its time limit). After a time-out the service may still answer, and the
+// job must still be there to take that answer: it then deletes itself when it finishes.
 template <class JobType>
 std::unique_ptr<JobType, void (*)(JobType*)> makeJob(const QString& service, const QString& key)
 {
     auto* job = new JobType(service);
     job->setAutoDelete(false);
     job->setKey(key);
-    QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
-    // Owned here until it has finished; released to its own deletion on a time-out.
     return {job, [](JobType* j) {
                 if (!j->property("velmoraTimedOut").toBool())
                     j->deleteLater();
@@ -62,9 +63,12 @@ std::unique_ptr<JobType, void (*)(JobType*)> makeJob(const QString& service, con
 QCoro::Task<bool> finish(QKeychain::Job* job, std::chrono::milliseconds timeout)
 {
     job->start();
-    const auto done = co_await qCoro(job, &QKeychain::Job::finished, Kit::Timing::Scaled(timeout));
-    if (!done)
+    const auto limit = Kit::Timing::Scaled(timeout);
+    const auto done = co_await qCoro(job, &QKeychain::Job::finished, limit);
+    if (!done) {
         job->setProperty("velmoraTimedOut", true);
+        QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
+    }
     co_return done.has_value();
 }
 
@@ -96,7 +100,8 @@ KeychainCredentialStore::ServiceState KeychainCredentialStore::QueryServiceState
 QCoro::Task<std::optional<QString>> KeychainCredentialStore::Read(QString key)
 {
     const auto job = makeJob<QKeychain::ReadPasswordJob>(service_, key);
-    const bool done = co_await finish(job.get(), timeout_);
+    QKeychain::Job* const running = job.get();
+    const bool done = co_await finish(running, timeout_);
     if (!done)
         throw CredentialError(CredentialError::Code::TimedOut,
                               QStringLiteral("read: the keychain did not answer"));
@@ -114,7 +119,8 @@ QCoro::Task<> KeychainCredentialStore::Write(QString key, QString value)
 {
     const auto job = makeJob<QKeychain::WritePasswordJob>(service_, key);
     job->setTextData(value);
-    const bool done = co_await finish(job.get(), timeout_);
+    QKeychain::Job* const running = job.get();
+    const bool done = co_await finish(running, timeout_);
     if (!done)
         throw CredentialError(CredentialError::Code::TimedOut,
                               QStringLiteral("write: the keychain did not answer"));
@@ -125,7 +131,8 @@ QCoro::Task<> KeychainCredentialStore::Write(QString key, QString value)
 QCoro::Task<> KeychainCredentialStore::Remove(QString key)
 {
     const auto job = makeJob<QKeychain::DeletePasswordJob>(service_, key);
-    const bool done = co_await finish(job.get(), timeout_);
+    QKeychain::Job* const running = job.get();
+    const bool done = co_await finish(running, timeout_);
     if (!done)
         throw CredentialError(CredentialError::Code::TimedOut,
                               QStringLiteral("remove: the keychain did not answer"));

@@ -54,7 +54,8 @@ QCoro::Task<HttpResponse> send(std::shared_ptr<HttpClient::State> state, HttpReq
         request.setRawHeader(h.first, h.second);
     std::unique_ptr<QNetworkReply, LaterDeleter> reply(start(state->nam, request, r));
     const auto limit = Kit::Timing::Scaled(state->timeout);
-    co_await qCoro(reply.get()).waitForFinished(limit);
+    auto pending = qCoro(reply.get());
+    co_await pending.waitForFinished(limit);
     if (!reply->isFinished()) {
         reply->abort();
         throw HttpRequestError(

@@ -61,6 +61,14 @@ Application::~Application()
         current = nullptr;
         Theme::NotifyChanged();
     }
+    // The pages shown go with the application (its own shell, a QObject child, goes as a child).
+    const QList<Page*> modal = ModalStack();
+    Page* main = mainPage_;
+    modal_.Clear();
+    mainPage_ = nullptr;
+    for (Page* p : modal)
+        Page::Release(p);
+    Page::Release(main);
 }
 
 Application* Application::Current()

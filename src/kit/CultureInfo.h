@@ -32,7 +32,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    using QObject::QObject;
+    // Private, so that QML takes the one instance (create) instead of making its own.
+    explicit CultureInfo(QObject* parent) : QObject(parent) {}
 };
 
 } // namespace Velmora::Kit

@@ -115,7 +115,7 @@ int ItemsModel::rowCount(const QModelIndex& parent) const
 
 QVariant ItemsModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rows_.size() || (role != ItemRole && role != Qt::DisplayRole))
+    if (!index.isValid() || index.row() >= rows_.size() || role != ItemRole)
         return {};
     return QVariant::fromValue<QObject*>(rows_.at(index.row()).data());
 }
@@ -229,6 +229,7 @@ void Chart::SetPoints(const QList<ChartPoint>& points)
     if (next == points_)
         return;
     points_ = std::move(next);
+    ++revision_;
     emit PointsChanged();
 }
 

@@ -331,6 +331,8 @@ class Chart : public Velmora::Kit::View {
     QML_NAMED_ELEMENT(ChartElement)
     QML_UNCREATABLE("elements belong to their page")
     Q_PROPERTY(int PointCount READ PointCount NOTIFY PointsChanged)
+    // Counts the changes of the points (the layout feeds its series again on each).
+    Q_PROPERTY(int Revision READ Revision NOTIFY PointsChanged)
     Q_PROPERTY(QColor LineColor READ LineColor WRITE SetLineColor NOTIFY LineColorChanged)
     Q_PROPERTY(qreal LineWidth READ LineWidth WRITE SetLineWidth NOTIFY LineWidthChanged)
 public:
@@ -341,6 +343,7 @@ public:
     // X is milliseconds since the epoch (UTC), Y the value.
     const QList<QPointF>& Points() const { return points_; }
     int PointCount() const { return static_cast<int>(points_.size()); }
+    int Revision() const { return revision_; }
     QColor LineColor() const { return lineColor_; }
     void SetLineColor(const QColor& c);
     qreal LineWidth() const { return lineWidth_; }
@@ -356,6 +359,7 @@ signals:
 
 private:
     QList<QPointF> points_;
+    int revision_ = 0;
     QColor lineColor_{Qt::black};
     qreal lineWidth_ = 1.5;
 };

@@ -1,6 +1,6 @@
 #include "Forms.h"
 #include "Application.h"
-#include "Assets.h"
+#include "ImageSources.h"
 #include "CredentialStore.h"
 #include "DebugLog.h"
 #include "DependencyService.h"
@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QJSEngine>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickWindow>
 #include <stdexcept>
 
@@ -166,7 +165,7 @@ QQuickWindow* ShellWindow::Window()
 void ShellWindow::Prepare(QQmlEngine& engine)
 {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    Assets::Install(engine);
+    ImageSources::Install(engine);
 }
 
 void ShellWindow::Activate()

@@ -258,6 +258,18 @@ void Page::Retire()
         deleteLater();
 }
 
+void Page::Release(Page* page)
+{
+    if (!page)
+        return;
+    page->parentPage_ = nullptr;
+    if (page->parent())
+        return;
+    page->retired_ = true;
+    if (page->runningHandlers_ == 0)
+        delete page; // its own destructor releases what it holds
+}
+
 bool Page::SendBackButtonPressed()
 {
     return OnBackButtonPressed();
@@ -271,6 +283,14 @@ NavigationPage::NavigationPage(Page* root, QObject* parent) : Page(parent)
     root->SetParentPage(this);
     stack_.append(root);
     SetTitle(root->Title());
+}
+
+NavigationPage::~NavigationPage()
+{
+    const QList<Page*> held = Stack();
+    stack_.clear();
+    for (Page* p : held)
+        Release(p);
 }
 
 QList<Page*> NavigationPage::Stack() const
@@ -370,6 +390,16 @@ void NavigationPage::GoBack()
 // ---- FlyoutPage ---------------------------------------------------------------------------
 
 FlyoutPage::FlyoutPage(QObject* parent) : Page(parent) {}
+
+FlyoutPage::~FlyoutPage()
+{
+    Page* flyout = flyout_;
+    Page* detail = detail_;
+    flyout_ = nullptr;
+    detail_ = nullptr;
+    Release(flyout);
+    Release(detail);
+}
 
 bool FlyoutPage::replace(QPointer<Page>& slot, Page* page, const char* operation)
 {

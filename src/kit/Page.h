@@ -112,6 +112,10 @@ public:
     // with a QObject parent is owned there: it is only detached and can be shown again.
     void Retire();
     bool IsRetired() const { return retired_; }
+    // Kit internals: the holder of `page` (a navigation or flyout page, the application) goes
+    // away, and the page with it, unless a QObject parent owns it (then it is only detached) or
+    // one of its handlers still runs (then it goes when the last one ends).
+    static void Release(Page* page);
 
     // The kit's routing of the back button (Escape, the bar's back button): the visible page's
     // OnBackButtonPressed first, then the defaults of the pages holding it.
@@ -176,6 +180,7 @@ class NavigationPage : public Velmora::Kit::Page {
     Q_PROPERTY(QColor BarTextColor READ BarTextColor WRITE SetBarTextColor NOTIFY BarTextColorChanged)
 public:
     explicit NavigationPage(Page* root, QObject* parent = nullptr);
+    ~NavigationPage() override;
     QString Kind() const override { return QStringLiteral("navigation"); }
 
     Page* RootPage() const { return stack_.isEmpty() ? nullptr : stack_.first(); }
@@ -221,6 +226,7 @@ class FlyoutPage : public Velmora::Kit::Page {
     Q_PROPERTY(bool IsPresented READ IsPresented WRITE SetIsPresented NOTIFY IsPresentedChanged)
 public:
     explicit FlyoutPage(QObject* parent = nullptr);
+    ~FlyoutPage() override;
     QString Kind() const override { return QStringLiteral("flyout"); }
 
     Page* Flyout() const { return flyout_; }

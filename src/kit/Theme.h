@@ -26,7 +26,8 @@ signals:
     void Changed();
 
 private:
-    using QObject::QObject;
+    // Private, so that QML takes the one instance (create) instead of making its own.
+    explicit Theme(QObject* parent) : QObject(parent) {}
 };
 
 } // namespace Velmora::Kit

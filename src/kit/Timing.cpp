@@ -1,8 +1,10 @@
 #include "Timing.h"
 
 #include <QCoroTimer>
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 namespace Velmora::Kit {
@@ -38,17 +40,36 @@ std::chrono::milliseconds Timing::Scaled(std::chrono::milliseconds designed)
 {
     if (designed.count() <= 0)
         return std::chrono::milliseconds(0);
-    const auto ms = static_cast<long long>(designed.count() * scale.load());
+    // Rounded up: a wait on the scale is never shorter than the designed one scaled.
+    const auto ms = static_cast<long long>(std::ceil(designed.count() * scale.load()));
     return std::chrono::milliseconds(std::max<long long>(1, ms));
+}
+
+QDeadlineTimer Timing::Deadline(std::chrono::milliseconds designed)
+{
+    return QDeadlineTimer(Scaled(designed), Qt::PreciseTimer);
 }
 
 QCoro::Task<> Timing::Delay(std::chrono::milliseconds designed)
 {
+    const auto wait = Scaled(designed);
+    const QDeadlineTimer deadline(wait, Qt::PreciseTimer);
     QTimer timer;
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
-    timer.start(Scaled(designed));
+    timer.start(wait);
     co_await timer;
+    // Whatever the timer did, the wait ends only once its time has really passed.
+    for (auto left = RemainingMs(deadline); left.count() > 0; left = RemainingMs(deadline)) {
+        timer.start(left);
+        co_await timer;
+    }
+}
+
+std::chrono::milliseconds Timing::RemainingMs(const QDeadlineTimer& deadline)
+{
+    const qint64 ns = deadline.remainingTimeNSecs();
+    return std::chrono::milliseconds(ns <= 0 ? 0 : (ns + 999'999) / 1'000'000);
 }
 
 QDateTime Clock::UtcNow()

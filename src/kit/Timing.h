@@ -1,6 +1,7 @@
 #pragma once
 #include <QCoroTask>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <chrono>
 #include <functional>
 
@@ -12,9 +13,15 @@ class Timing {
 public:
     static double Scale();
     static void SetScale(double scale);
-    // The designed duration on the current scale; never 0 for a positive designed duration.
+    // The designed duration on the current scale, rounded up; never 0 for a positive designed
+    // duration.
     static std::chrono::milliseconds Scaled(std::chrono::milliseconds designed);
-    // An awaitable wait of the designed duration on the scale (the UI loop keeps running).
+    // A precise deadline the designed duration from now, on the scale.
+    static QDeadlineTimer Deadline(std::chrono::milliseconds designed);
+    // What is left of a deadline, rounded up to whole milliseconds; 0 once it has passed.
+    static std::chrono::milliseconds RemainingMs(const QDeadlineTimer& deadline);
+    // An awaitable wait of the designed duration on the scale (the UI loop keeps running). It
+    // never ends before that time has passed.
     static QCoro::Task<> Delay(std::chrono::milliseconds designed);
 };
 

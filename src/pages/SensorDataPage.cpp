@@ -316,14 +316,16 @@ QCoro::Task<> SensorDataPage::sizeButton_Clicked()
 {
     isLargeSize = !isLargeSize;
     switchListStyle(isLargeSize);
-    co_await StoreSwitch(QString::fromLatin1(CS::SettingsKey::IsDisplayedLargeSize), isLargeSize);
+    const QString key = QString::fromLatin1(CS::SettingsKey::IsDisplayedLargeSize);
+    co_await StoreSwitch(key, isLargeSize);
 }
 
 QCoro::Task<> SensorDataPage::SortButton_Clicked()
 {
     vm->isResidtered = !vm->isResidtered;
     SortButtonText();
-    co_await StoreSwitch(QString::fromLatin1(CS::SettingsKey::IsSortByRegistered), vm->isResidtered);
+    const QString key = QString::fromLatin1(CS::SettingsKey::IsSortByRegistered);
+    co_await StoreSwitch(key, vm->isResidtered);
     vm->AllReload();
 }
 
@@ -355,8 +357,13 @@ Kit::Page* MakeCheckedPage()
         cell->setSensorName(offline ? QStringLiteral("Offline") : QStringLiteral("Online"));
         cell->setIsOffline(offline);
         cell->setCO2(offline ? 0 : 900);
+        cell->setCo2TextColor(offline ? QColor(Qt::black) : QColor(0x00, 0x80, 0x00));
+        cell->setEnvAdvisorStr(offline ? AppResources::STR_UNKNOWN() : AppResources::STR_CO2_GREAT());
+        cell->setWBGT(offline ? AppResources::STR_WBGT_OUT_OF_RANGE() : AppResources::STR_CO2_NOT_GOOD());
+        cell->setTrend(offline ? QString() : AppResources::STR_UPWARD());
         cell->setDatetimeStr(QStringLiteral("--/-- --:--:--"));
-        cell->setCo2ImageSource(QStringLiteral("Assets/face_great.png"));
+        cell->setCo2ImageSource(offline ? QStringLiteral("Assets/face_unknown.png")
+                                        : QStringLiteral("Assets/face_great.png"));
         cell->setWbgtImageSource(offline ? QString() : QStringLiteral("Assets/wbgt_tyui.png"));
         cell->setDataD(readings);
         cells.append(cell);

@@ -9,20 +9,22 @@
 #include <QFile>
 #include <QNetworkInterface>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-using namespace std::chrono_literals;
-
 namespace Velmora::CS {
 namespace {
+
+constexpr std::chrono::milliseconds FirstRequestAfter{2000}; // discovery: the receiver settles
+constexpr std::chrono::milliseconds PollEvery{1000};         // discovery: looks at the replies
+constexpr std::chrono::milliseconds RetryAfter{3000};        // provisioning: after a failed frame
 
 // Wakes a waiting exchange on any change of its socket. Queued, so that the coroutine never
 // resumes (and maybe destroys the socket) inside the socket's own signal emission.
@@ -36,34 +38,37 @@ public:
         connect(socket, &QAbstractSocket::connected, this, &SocketWaker::wake, Qt::QueuedConnection);
         connect(socket, &QAbstractSocket::disconnected, this, &SocketWaker::wake, Qt::QueuedConnection);
         connect(socket, &QAbstractSocket::errorOccurred, this, &SocketWaker::wake, Qt::QueuedConnection);
+        timer_.setSingleShot(true);
+        timer_.setTimerType(Qt::PreciseTimer);
+        connect(&timer_, &QTimer::timeout, this, &SocketWaker::woke);
     }
-    // False when the time ran out before anything happened.
+    // False once the deadline has really passed with nothing happening on the socket (a timer
+    // that fires before its time is armed again for the rest).
     QCoro::Task<bool> Wait(const QDeadlineTimer& deadline)
     {
-        const auto left = deadline.remainingTimeAsDuration();
-        if (left <= 0ms)
-            co_return false;
-        const auto woke = co_await qCoro(this, &SocketWaker::woke,
-                                         std::chrono::duration_cast<std::chrono::milliseconds>(left));
-        co_return woke.has_value();
+        for (auto left = Kit::Timing::RemainingMs(deadline); left.count() > 0;
+             left = Kit::Timing::RemainingMs(deadline)) {
+            happened_ = false;
+            timer_.start(left);
+            co_await qCoro(this, &SocketWaker::woke);
+            timer_.stop();
+            if (happened_)
+                co_return true;
+        }
+        co_return false;
     }
 signals:
     void woke();
 
 private:
-    void wake() { emit woke(); }
+    void wake()
+    {
+        happened_ = true;
+        emit woke();
+    }
+    QTimer timer_;
+    bool happened_ = false;
 };
-
-// Data still waiting on the connection: in the socket's buffer, or already received by the
-// system but not yet taken in by the socket.
-bool dataWaiting(QTcpSocket* socket)
-{
-    if (socket->bytesAvailable() > 0)
-        return true;
-    int pending = 0;
-    const auto fd = socket->socketDescriptor();
-    return fd >= 0 && ::ioctl(static_cast<int>(fd), FIONREAD, &pending) == 0 && pending > 0;
-}
 
 } // namespace
 
@@ -326,12 +331,12 @@ QCoro::Task<bool> QUELM::ConfirmConnection(QString targetMacAddress)
     UdpInit();
     const QByteArray request = GetMacAddressCmd();
     UdpStart_receive();
-    co_await Kit::Timing::Delay(2000ms);
+    co_await Kit::Timing::Delay(FirstRequestAfter);
     bool found = false;
     for (int pass = 0; pass < MAX_DETECT_SENSOR_RETRY_COUNT && !found; ++pass) {
         co_await UdpSendMultiAsync(request);
         for (int poll = 0; poll < 3; ++poll) {
-            co_await Kit::Timing::Delay(1000ms);
+            co_await Kit::Timing::Delay(PollEvery);
             const auto address = macIPDict.TryGetValue(targetMacAddress);
             if (address) {
                 foundSensorIpAddress = *address;
@@ -367,7 +372,7 @@ QCoro::Task<bool> QUELM::connectAndSend(QHostAddress address, QByteArray frame)
     tcpForSend = std::make_unique<QTcpSocket>();
     QTcpSocket* socket = tcpForSend.get();
     SocketWaker waker(socket);
-    const QDeadlineTimer connectDeadline(Kit::Timing::Scaled(std::chrono::milliseconds(TIME_OUT_MSEC)));
+    const QDeadlineTimer connectDeadline = Kit::Timing::Deadline(std::chrono::milliseconds(TIME_OUT_MSEC));
     socket->connectToHost(address, PORT_TCP_SEND);
     while (socket->state() != QAbstractSocket::ConnectedState) {
         if (socket->state() == QAbstractSocket::UnconnectedState) {
@@ -384,7 +389,7 @@ QCoro::Task<bool> QUELM::connectAndSend(QHostAddress address, QByteArray frame)
         Kit::DebugLog(QStringLiteral("CommTcp/error=getStream error!"));
         co_return false;
     }
-    const QDeadlineTimer writeDeadline(Kit::Timing::Scaled(std::chrono::milliseconds(TIME_OUT_MSEC)));
+    const QDeadlineTimer writeDeadline = Kit::Timing::Deadline(std::chrono::milliseconds(TIME_OUT_MSEC));
     if (socket->write(frame) != frame.size()) {
         Kit::DebugLog(QStringLiteral("CommTcp/write=%1").arg(socket->errorString()));
         co_return false;
@@ -407,9 +412,16 @@ QCoro::Task<std::optional<QByteArray>> QUELM::readReply()
 {
     QTcpSocket* socket = tcpForSend.get();
     SocketWaker waker(socket);
-    const QDeadlineTimer deadline(Kit::Timing::Scaled(std::chrono::milliseconds(TIME_OUT_MSEC)));
+    const QDeadlineTimer deadline = Kit::Timing::Deadline(std::chrono::milliseconds(TIME_OUT_MSEC));
     ms.clear();
     for (;;) {
+        const qsizetype end = ReplyEnd(ms);
+        if (end > 0)
+            co_return ms.left(end);
+        if (ms.size() > MAX_REPLY_BYTES) {
+            Kit::DebugLog(QStringLiteral("CommTcp/read=reply too long"));
+            co_return std::nullopt;
+        }
         while (socket->bytesAvailable() == 0) {
             if (socket->state() != QAbstractSocket::ConnectedState) {
                 if (socket->error() != QAbstractSocket::RemoteHostClosedError &&
@@ -425,14 +437,7 @@ QCoro::Task<std::optional<QByteArray>> QUELM::readReply()
                 co_return std::nullopt;
             }
         }
-        const QByteArray chunk = socket->read(256);
-        ms.append(chunk);
-        if (ms.size() > MAX_REPLY_BYTES) {
-            Kit::DebugLog(QStringLiteral("CommTcp/read=reply too long"));
-            co_return std::nullopt;
-        }
-        if (!chunk.isEmpty() && chunk.back() == '\n' && !dataWaiting(socket))
-            co_return ms;
+        ms.append(socket->read(256));
     }
 }
 
@@ -495,7 +500,7 @@ QCoro::Task<bool> QUELM::InitializeTovrin2wSensor(QString macAddress, QHostAddre
                               .arg(delivered ? "true" : "false"));
             if (delivered)
                 break;
-            co_await Kit::Timing::Delay(3000ms);
+            co_await Kit::Timing::Delay(RetryAfter);
         }
         if (!delivered)
             co_return false;

@@ -149,7 +149,8 @@ public:
     void UdpStart_receive();
     void UdpReceive();
     static QString ConvertMacAddress(const QByteArray& rcvBytes);
-    // The MAC of a well-formed discovery reply (0xAA, length field matching the size, code 0x1E).
+    // The MAC of a discovery reply: 0xAA, code 0x1E, at least the frame its length field
+    // announces (bytes after it, such as a closing LF, are ignored), at least 11 bytes.
     static std::optional<QString> ParseDiscoveryReply(const QByteArray& datagram);
     QCoro::Task<> UdpSendMultiAsync(QByteArray sendBytes);
     static QList<QHostAddress> GetBroadCastIPs();
@@ -165,6 +166,10 @@ public:
     QCoro::Task<bool> CommTcp(QHostAddress sensorIpAddress, QByteArray sendDataBytes);
     QCoro::Task<bool> CommTcpSetSsid(QHostAddress sensorIpAddress, QByteArray sendDataBytes);
     void TCPResponse(const QByteArray& data);
+    // Where a reply received so far ends, 0 while it goes on: a frame ends where its length field
+    // says, plus the LF after it (an LF inside its text does not end it); bytes that do not start
+    // a frame end at their first LF. The connection closing ends a reply as well.
+    static qsizetype ReplyEnd(const QByteArray& received);
     static QStringList GetArraySsid(const QStringList& arrayAp);
     static QCoro::Task<bool> InitializeTovrin2wSensor(QString macAddress, QHostAddress sensorIpAddress,
                                                       CertificateData certResponse);

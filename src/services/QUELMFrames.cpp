@@ -190,8 +190,9 @@ std::optional<QString> QUELM::ParseDiscoveryReply(const QByteArray& datagram)
     const auto* b = reinterpret_cast<const std::uint8_t*>(datagram.constData());
     if (b[0] != CMD_HEADER_NORMAL || b[3] != CMD_GET_MAC_ADDRESS_WIFI_INFORMATION)
         return std::nullopt;
+    // What follows the announced frame (the LF that sensors end their replies with) is not read.
     const int length = (b[1] << 8) | b[2];
-    if (length + 4 != datagram.size())
+    if (datagram.size() < length + 4)
         return std::nullopt;
     return ConvertMacAddress(datagram);
 }
@@ -238,6 +239,22 @@ QList<QUELM::BroadcastNetwork> QUELM::BroadcastNetworksFrom(const QList<Interfac
         result.append({QHostAddress(broadcast), mask});
     }
     return result;
+}
+
+qsizetype QUELM::ReplyEnd(const QByteArray& received)
+{
+    if (received.isEmpty())
+        return 0;
+    if (static_cast<std::uint8_t>(received[0]) == CMD_HEADER_NORMAL) {
+        if (received.size() < 3)
+            return 0;
+        const qsizetype length =
+            (static_cast<std::uint8_t>(received[1]) << 8) | static_cast<std::uint8_t>(received[2]);
+        const qsizetype frame = 3 + length + 1;
+        return received.size() > frame ? frame + 1 : 0;
+    }
+    const qsizetype lf = received.indexOf('\n');
+    return lf < 0 ? 0 : lf + 1;
 }
 
 void QUELM::TCPResponse(const QByteArray& data)

@@ -51,7 +51,7 @@ endfunction()
 write_if_changed(${OUTPUT} "${text}")
 
 if(QML_OUTPUT)
-  set(q "// Generated from ${NEUTRAL}; do not edit.\n#pragma once\n#include \"AppResources.h\"\n\n")
+  set(q "// Generated from ${NEUTRAL}; do not edit.\n#pragma once\n#include \"texts/AppResources.h\"\n\n")
   string(APPEND q "#include <QObject>\n#include <QtQml/qqmlregistration.h>\n\nclass QQmlEngine;\nclass QJSEngine;\n\n")
   string(APPEND q "namespace Velmora::Resources {\n\n")
   string(APPEND q "// The text table for layouts (QML singleton AppResources of Velmora.Texts): AppResources.STR_OK,\n")

@@ -103,6 +103,15 @@ private slots:
         QCOMPARE(q.macIPDict.TryGetValue(MacB).value_or(QHostAddress()), QHostAddress("192.168.10.3"));
     }
 
+    // Sensors end their replies with an LF, as on TCP: such a reply is found all the same.
+    void replyWithTrailingLf()
+    {
+        START_SIM(sensor, "--mac", MacA, "--discovery-lf", "--no-tcp");
+        QUELM q;
+        QVERIFY(discover(q, MacA));
+        QCOMPARE(q.foundSensorIpAddress, QHostAddress("192.168.10.1"));
+    }
+
     // One sensor answers every request from two addresses; the one heard first stays.
     void firstAddressKept_data()
     {

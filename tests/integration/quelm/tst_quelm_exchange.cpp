@@ -167,9 +167,9 @@ public:
                     });
             });
         });
-        qApp->installEventFilter(this);
+        QCoreApplication::instance()->installEventFilter(this);
     }
-    ~RestBehindFirstPiece() override { qApp->removeEventFilter(this); }
+    ~RestBehindFirstPiece() override { QCoreApplication::instance()->removeEventFilter(this); }
     bool Listening() const { return server.isListening(); }
     bool eventFilter(QObject*, QEvent* event) override
     {
@@ -236,9 +236,10 @@ private slots:
         QTest::newRow("whole reply") << QStringList{} << true;
         QTest::newRow("two pieces with a pause")
             << QStringList{"--split-at", "6", "--split-pause", "200"} << true;
-        // AA 00 NN C0 00 00 LL and "1,Home,-40\r\n": the first piece ends in an LF with nothing waiting.
-        QTest::newRow("first piece ends at an inner LF")
-            << QStringList{"--split-at", "19", "--split-pause", "200"} << false;
+        // The first piece ends with the first record line's CR LF and nothing is waiting: the
+        // frame's length field says more is to come.
+        QTest::newRow("paused after a record line")
+            << QStringList{"--split-after-line", "--split-pause", "200"} << true;
         QTest::newRow("closed after the reply") << QStringList{"--close-after-reply"} << true;
         QTest::newRow("no LF, then closed") << QStringList{"--no-lf", "--close-after-reply"} << true;
         QTest::newRow("no LF, left open") << QStringList{"--no-lf"} << false;
@@ -274,6 +275,36 @@ private slots:
         QUELM q;
         QVERIFY(exchange(q, codeOnly(QUELM::CMD_GET_WIFI_SCAN_RESULT), QHostAddress::LocalHost));
         QCOMPARE(q.ssidList.value_or(QStringList{"unset"}), (QStringList{"Home", "Office"}));
+    }
+
+    // A sensor that never answers: the read waits its whole time-out of 15 s (on the scale),
+    // never less, whatever the scale (some give no whole milliseconds).
+    void timeOutNeverEarly_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("150 ms") << 0.01;
+        QTest::newRow("184.5 ms") << 0.0123;
+        QTest::newRow("333.3 ms") << 1.0 / 45;
+    }
+    void timeOutNeverEarly()
+    {
+        QFETCH(double, scale);
+        START_SIM(sensor, "--no-reply");
+        Timing::SetScale(scale);
+        const qint64 deadlineNs = qint64(QUELM::TIME_OUT_MSEC * scale * 1e6);
+        QUELM q;
+        const QByteArray request = codeOnly(QUELM::CMD_GET_FW_VERSION);
+        QElapsedTimer t;
+        t.start();
+        const bool ok = exchange(q, request);
+        const qint64 elapsedNs = t.nsecsElapsed();
+        Timing::SetScale(Scale);
+        QVERIFY(!ok);
+        QVERIFY2(
+            elapsedNs >= deadlineNs,
+            qPrintable(
+                QStringLiteral("ended after %1 ms of %2 ms").arg(elapsedNs / 1e6).arg(deadlineNs / 1e6)));
+        QVERIFY2(elapsedNs < deadlineNs + 200'000'000, "the time-out came far too late");
     }
 
     void nobodyListening()

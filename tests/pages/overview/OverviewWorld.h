@@ -50,6 +50,12 @@ struct CloudSensor {
     QList<int> hour;
 };
 
+// The application without its first-page rule: the tests show the overview themselves.
+class OverviewApp : public App {
+protected:
+    void OnStart() override {}
+};
+
 class OverviewWorld {
 public:
     // `signedIn` puts a token set into the protected store before AWSHelper's first use.
@@ -196,7 +202,7 @@ public:
 
     QTemporaryDir dir;
     Kit::MemoryCredentialStore secrets;
-    App app;
+    OverviewApp app;
     Kit::ScriptedAlertPresenter alerts;
     Kit::ManualConnectivitySource* network = nullptr;
     std::unique_ptr<RecordingNetwork> cloud;

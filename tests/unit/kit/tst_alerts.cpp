@@ -66,9 +66,9 @@ private slots:
             presenter->AnswerNext(answer);
         std::optional<bool> result;
         QCoro::waitFor([&]() -> QCoro::Task<> {
-            result =
-                co_await page.DisplayAlert(QStringLiteral("Delete"), QStringLiteral("Delete the sensor?"),
-                                           QStringLiteral("Yes"), QStringLiteral("No"));
+            const QString title = QStringLiteral("Delete"), message = QStringLiteral("Delete the sensor?"),
+                          accept = QStringLiteral("Yes"), cancel = QStringLiteral("No");
+            result = co_await page.DisplayAlert(title, message, accept, cancel);
         }());
         QVERIFY(result.has_value());
         QCOMPARE(*result, expected);
@@ -104,10 +104,12 @@ private slots:
             presenter->AnswerNextPrompt(answer);
         std::optional<QString> result = QStringLiteral("not answered");
         QCoro::waitFor([&]() -> QCoro::Task<> {
-            result = co_await page.DisplayPromptAsync(QStringLiteral("Name"), QStringLiteral("Sensor name"),
-                                                      QStringLiteral("OK"), QStringLiteral("Cancel"),
-                                                      QStringLiteral("name"), maxLength, Kit::Keyboard::Text,
-                                                      QStringLiteral("old name"));
+            const QString title = QStringLiteral("Name"), message = QStringLiteral("Sensor name"),
+                          accept = QStringLiteral("OK"), cancel = QStringLiteral("Cancel"),
+                          placeholder = QStringLiteral("name"), initial = QStringLiteral("old name");
+            const Kit::Keyboard keyboard = Kit::Keyboard::Text;
+            result = co_await page.DisplayPromptAsync(title, message, accept, cancel, placeholder, maxLength,
+                                                      keyboard, initial);
         }());
         QCOMPARE(result.has_value(), expected.has_value());
         if (expected)
@@ -151,10 +153,12 @@ private slots:
         std::optional<bool> first, third;
         std::optional<QString> second;
         QCoro::waitFor([&]() -> QCoro::Task<> {
-            first = co_await page.DisplayAlert("T", "first", "Yes", "No");
-            second = co_await page.DisplayPromptAsync("T", "second");
-            third = co_await page.DisplayAlert("T", "third", "Yes", "No");
-            co_await page.DisplayAlert("T", "fourth", "OK");
+            const QString t = "T", yes = "Yes", no = "No", ok = "OK";
+            const QString m1 = "first", m2 = "second", m3 = "third", m4 = "fourth";
+            first = co_await page.DisplayAlert(t, m1, yes, no);
+            second = co_await page.DisplayPromptAsync(t, m2);
+            third = co_await page.DisplayAlert(t, m3, yes, no);
+            co_await page.DisplayAlert(t, m4, ok);
         }());
         QCOMPARE(first, std::optional<bool>(true));
         QCOMPARE(second, std::optional<QString>("abc"));
@@ -190,15 +194,18 @@ private slots:
         bool noticeClosed = false;
         std::optional<std::optional<QString>> prompt;
         [](Kit::Page* pg, std::optional<bool>* out) -> QCoro::Task<> {
-            *out = co_await pg->DisplayAlert("T", "question", "Yes", "No");
+            const QString t = "T", message = "question", yes = "Yes", no = "No";
+            *out = co_await pg->DisplayAlert(t, message, yes, no);
         }(&page, &question);
         [](Kit::Page* pg, bool* out) -> QCoro::Task<> {
-            co_await pg->DisplayAlert("T", "notice", "OK");
+            const QString t = "T", message = "notice", ok = "OK";
+            co_await pg->DisplayAlert(t, message, ok);
             *out = true;
         }(&page, &noticeClosed);
         [](Kit::Page* pg, std::optional<std::optional<QString>>* out) -> QCoro::Task<> {
-            *out =
-                co_await pg->DisplayPromptAsync("T", "name", "OK", "Cancel", {}, 5, Kit::Keyboard::Numeric);
+            const QString t = "T", message = "name", ok = "OK", cancel = "Cancel", placeholder;
+            const Kit::Keyboard keyboard = Kit::Keyboard::Numeric;
+            *out = co_await pg->DisplayPromptAsync(t, message, ok, cancel, placeholder, 5, keyboard);
         }(&page, &prompt);
         QCOMPARE(window.Pending().size(), 3);
         const QVariantMap q = window.Pending().at(0).toMap();
@@ -227,7 +234,8 @@ private slots:
 
         prompt.reset();
         [](Kit::Page* pg, std::optional<std::optional<QString>>* out) -> QCoro::Task<> {
-            *out = co_await pg->DisplayPromptAsync("T", "again");
+            const QString t = "T", message = "again";
+            *out = co_await pg->DisplayPromptAsync(t, message);
         }(&page, &prompt);
         window.Answer(window.Pending().at(0).toMap().value("id").toInt(), false, QStringLiteral("typed"));
         QTRY_VERIFY(prompt.has_value());

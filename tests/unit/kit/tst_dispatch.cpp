@@ -152,6 +152,32 @@ private slots:
         QCOMPARE(threads, (QList<QThread*>{qApp->thread(), qApp->thread()}));
     }
 
+    // A wait on the scale never ends before the designed time scaled, also where that is no whole
+    // number of milliseconds; the deadline of the same length has passed when it ends.
+    void delayNeverEndsEarly_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("15000 ms as 150 ms") << 0.01;
+        QTest::newRow("15000 ms as 184.5 ms") << 0.0123;
+        QTest::newRow("15000 ms as 333.3 ms") << 1.0 / 45;
+    }
+    void delayNeverEndsEarly()
+    {
+        QFETCH(double, scale);
+        Kit::Timing::SetScale(scale);
+        constexpr std::chrono::milliseconds designed = 15000ms;
+        const qint64 scaledNs = qint64(designed.count() * scale * 1e6);
+        QElapsedTimer t;
+        t.start();
+        const QDeadlineTimer deadline = Kit::Timing::Deadline(designed);
+        KIT_VERIFY_COMPLETED(KitTest::run(Kit::Timing::Delay(designed)));
+        const qint64 elapsed = t.nsecsElapsed();
+        QVERIFY2(elapsed >= scaledNs,
+                 qPrintable(QStringLiteral("%1 ms of %2").arg(elapsed / 1e6).arg(scaledNs / 1e6)));
+        QVERIFY(deadline.hasExpired());
+        QVERIFY2(elapsed < scaledNs + 100'000'000, "the wait came far too late");
+    }
+
     // What the window calls must never let an error escape into Qt: it is reported instead.
     void windowCallsReportHandlerErrors()
     {

@@ -439,6 +439,48 @@ private slots:
         QCOMPARE(takeLog(), (QStringList{"D-", "Owned+", "Owned-", "D+", "D-", "Owned+"}));
     }
 
+    // A holder that goes away (an owned shell deleted with its owner, the application) takes the
+    // pages it holds along, except a page a QObject parent owns and a page whose handler still runs.
+    void holdersTakeTheirPagesAlong()
+    {
+        auto owner = std::make_unique<QObject>();
+        auto* shell = new Kit::FlyoutPage(owner.get());
+        QPointer<LogPage> menu = page("menu");
+        QPointer<LogPage> root = page("root");
+        QPointer<Kit::NavigationPage> detail = new Kit::NavigationPage(root);
+        QPointer<LogPage> busy = page("busy");
+        QPointer<LogPage> owned = page("owned", this);
+        shell->SetFlyout(menu);
+        shell->SetDetail(detail);
+        KIT_VERIFY_COMPLETED(run(detail->PushAsync(busy)));
+        KIT_VERIFY_COMPLETED(run(detail->PushAsync(owned)));
+        Gate gate;
+        bool ran = false;
+        busy->StartHandler(waitAtGate(&gate, busy, false, false, &ran));
+
+        owner.reset();
+        QVERIFY(menu.isNull());
+        QVERIFY(detail.isNull());
+        QVERIFY(root.isNull());
+        QVERIFY(!owned.isNull());
+        QCOMPARE(owned->ParentPage(), nullptr);
+        QVERIFY2(!busy.isNull(), "a page goes only once its handler has ended");
+        gate.Open();
+        QTRY_VERIFY(ran);
+        QTRY_VERIFY(busy.isNull());
+
+        // The application's main page and modal pages go with it.
+        QPointer<Kit::NavigationPage> main = new Kit::NavigationPage(page("main"));
+        QPointer<LogPage> modal = page("modal");
+        start(main);
+        KIT_VERIFY_COMPLETED(run(app->PushModalAsync(modal)));
+        app.reset();
+        QVERIFY(main.isNull());
+        QVERIFY(modal.isNull());
+        QVERIFY(!owned.isNull());
+        delete owned;
+    }
+
     void droppedPageLivesUntilItsHandlersEnd_data()
     {
         QTest::addColumn<QString>("drop");

@@ -17,8 +17,10 @@ struct CertRecord {
 
 QCoro::Task<QString> provisioningError(CertRecord record)
 {
+    const QString mac = QStringLiteral("001a2b3c4d5e");
+    const QHostAddress sensor(QHostAddress::LocalHost);
     try {
-        co_await QUELM::InitializeTovrin2wSensor("001a2b3c4d5e", QHostAddress::LocalHost, record);
+        co_await QUELM::InitializeTovrin2wSensor(mac, sensor, record);
     } catch (const Velmora::CS::ArgumentNullError&) {
         co_return "missing";
     } catch (const Velmora::CS::FormatError&) {
@@ -259,8 +261,14 @@ private slots:
         QByteArray wrongHeader = QUELM::SetPayloadToCommand(hex("1E 00 00 1A 2B 3C 4D 5E 01"));
         wrongHeader[0] = 0x55;
         QTest::newRow("other header") << wrongHeader << QString();
-        QByteArray longer = QUELM::SetPayloadToCommand(hex("1E 00 00 1A 2B 3C 4D 5E 01")) + "x";
-        QTest::newRow("length field disagrees") << longer << QString();
+        // Sensors end their replies with an LF; what follows the announced frame is not read.
+        QTest::newRow("trailing LF") << QUELM::SetPayloadToCommand(hex("1E 00 00 1A 2B 3C 4D 5E 01")) + '\n'
+                                     << QString("001a2b3c4d5e");
+        QTest::newRow("more after the frame")
+            << QUELM::SetPayloadToCommand(hex("1E 00 00 1A 2B 3C 4D 5E 01")) + "\r\nxyz"
+            << QString("001a2b3c4d5e");
+        QTest::newRow("frame cut short")
+            << QUELM::SetPayloadToCommand(hex("1E 00 00 1A 2B 3C 4D 5E 01")).chopped(2) << QString();
     }
     void discoveryReply()
     {
@@ -269,6 +277,31 @@ private slots:
         const auto parsed = QUELM::ParseDiscoveryReply(datagram);
         QCOMPARE(parsed.value_or(QString()), mac);
         QCOMPARE(parsed.has_value(), !mac.isEmpty());
+    }
+
+    // Where the TCP read stops: at the end of the frame the length field announces plus its LF,
+    // never at an LF inside the frame; bytes that are not a frame stop at their first LF.
+    void replyEnd_data()
+    {
+        QTest::addColumn<QByteArray>("received");
+        QTest::addColumn<int>("end"); // 0: read on
+        const QByteArray text = "1,Home,-40\r\n3,Office,-55\r\n";
+        const QByteArray scan = QUELM::SetPayloadToCommand(hex("C0 00 00") + char(text.size()) + text);
+        QTest::newRow("nothing yet") << QByteArray() << 0;
+        QTest::newRow("header only") << hex("AA 00") << 0;
+        QTest::newRow("up to an LF inside the text") << scan.left(7 + 12) << 0;
+        QTest::newRow("frame without its LF") << scan << 0;
+        QTest::newRow("frame and LF") << scan + '\n' << int(scan.size() + 1);
+        QTest::newRow("frame, LF and more") << scan + "\nAA" << int(scan.size() + 1);
+        QTest::newRow("empty payload") << hex("AA 00 00 00 0A") << 5;
+        QTest::newRow("not a frame, no LF") << QByteArray("OK") << 0;
+        QTest::newRow("not a frame, to its LF") << QByteArray("OK\nmore\n") << 3;
+    }
+    void replyEnd()
+    {
+        QFETCH(QByteArray, received);
+        QFETCH(int, end);
+        QCOMPARE(QUELM::ReplyEnd(received), qsizetype(end));
     }
 
     void broadcastNetworks_data()

@@ -562,15 +562,17 @@ void JsonTest::asyncReadRunsOnPoolAndHandsObjectsToCaller()
 {
     QThread* const mainThread = QThread::currentThread();
     Run([mainThread]() -> QCoro::Task<> {
-        auto probe = co_await JsonDeserializeAsync<ProbeReply>(QStringLiteral(R"({"probe":{"value":7}})"));
+        const QString probeText = QStringLiteral(R"({"probe":{"value":7}})");
+        auto probe = co_await JsonDeserializeAsync<ProbeReply>(probeText);
         CO_COMPARE(QThread::currentThread(), mainThread);
         CO_VERIFY(probe && probe->probe);
         CO_COMPARE(probe->probe->value(), 7);
         CO_VERIFY(probe->probe->setterThread && probe->probe->setterThread != mainThread);
         CO_COMPARE(probe->probe->thread(), mainThread);
 
-        auto day = co_await JsonDeserializeAsync<GetSensorDataDayResponse>(QStringLiteral(
-            R"({"data":[{"datetime":"2024-05-01T00:00:00Z","DataD":[{"datetime":"2024-05-01T00:00:00Z"}]}]})"));
+        const QString dayText = QStringLiteral(
+            R"({"data":[{"datetime":"2024-05-01T00:00:00Z","DataD":[{"datetime":"2024-05-01T00:00:00Z"}]}]})");
+        auto day = co_await JsonDeserializeAsync<GetSensorDataDayResponse>(dayText);
         CO_COMPARE(QThread::currentThread(), mainThread);
         const SensorDataPtr reading = day->data->at(0);
         CO_COMPARE(reading->thread(), mainThread);
@@ -582,7 +584,8 @@ void JsonTest::asyncReadRunsOnPoolAndHandsObjectsToCaller()
         reading->setCO2(900);
         CO_COMPARE(spy.count(), 1);
 
-        auto none = co_await JsonDeserializeAsync<GetSensorsResponse>(QStringLiteral("null"));
+        const QString nullText = QStringLiteral("null");
+        auto none = co_await JsonDeserializeAsync<GetSensorsResponse>(nullText);
         CO_VERIFY(!none);
     }());
 }
@@ -622,7 +625,8 @@ void JsonTest::asyncWriteGivesBody()
         update.fwName = QStringLiteral("");
         const QString body = co_await JsonSerializeAsync(update);
         CO_COMPARE(body, QStringLiteral(R"({"mode":"mcu","fwName":""})"));
-        const QString none = co_await JsonSerializeAsync(std::optional<PostUpdateSensorRequest>());
+        const std::optional<PostUpdateSensorRequest> noUpdate;
+        const QString none = co_await JsonSerializeAsync(noUpdate);
         CO_COMPARE(none, QStringLiteral("null"));
     }());
 }
