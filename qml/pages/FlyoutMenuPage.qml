@@ -1,11 +1,11 @@
 import QtQuick
 import Velmora
-import Velmora.Pages
+import Velmora.Pages as Pages
 
 // The flyout menu: one row per entry, its icon beside its title in white.
 Item {
     id: layout
-    required property FlyoutMenuPage page
+    required property Pages.FlyoutMenuPage page
 
     ItemsListView {
         objectName: "listView"
@@ -13,7 +13,7 @@ Item {
         element: layout.page.listView
         delegate: Item {
             id: row
-            required property FlyoutPageItem item
+            required property Pages.FlyoutPageItem item
             required property int index
             objectName: "flyoutRow" + row.index
             width: ListView.view ? ListView.view.width : 0

@@ -2,14 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora
-import Velmora.Pages
+import Velmora.Pages as Pages
 import Velmora.Texts
 
 // The sign-in and sign-up page: the application icon, the title and note, the outlined address
 // and password fields, the two buttons and the forgotten-password link, under the busy overlay.
 Item {
     id: layout
-    required property SignUpPage page
+    required property Pages.SignUpPage page
 
     // The texts carry Windows line ends; a bare line feed breaks the line here.
     function lines(text: string): string {

@@ -328,8 +328,10 @@ QCoro::Task<> SignUpPage::OnClickedForgotPassword()
     const QString cancel = AppResources::STR_CANCEL();
     const QString placeholder = QString::fromLatin1(ResetPromptPlaceholder);
     const QString initial = QString("");
-    const std::optional<QString> text = co_await DisplayPromptAsync(title, prompt, ok, cancel, placeholder,
-                                                                    -1, Kit::Keyboard::Email, initial);
+    const int noLimit = -1;
+    const Kit::Keyboard keyboard = Kit::Keyboard::Email;
+    const std::optional<QString> text =
+        co_await DisplayPromptAsync(title, prompt, ok, cancel, placeholder, noLimit, keyboard, initial);
     if (!text)
         co_return;
     const QString email = *text;
