@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import Velmora
 import Velmora.Kit
 import Velmora.Texts
-import Velmora.Pages
+import Velmora.Pages as Pages
 
 // The overview: the button bar, then the large or the small grid (a column of row titles beside a
 // horizontally scrolling list with one cell per sensor, each cell's rows level with the titles),
@@ -11,7 +11,7 @@ import Velmora.Pages
 // are black; only the charts follow the theme.
 Item {
     id: root
-    required property SensorDataPage page
+    required property Pages.SensorDataPage page
 
     // Cell rows and title rows, in pixels: each title row is as high as the cell rows beside it.
     readonly property var largeTitleRows: [
@@ -188,7 +188,7 @@ Item {
         Rectangle {
             id: cell
             objectName: "ParentGrid"
-            required property SensorCell item
+            required property Pages.SensorCell item
             // The reading's own fields (a base the checker cannot resolve; see SensorDataPage.h).
             readonly property var reading: cell.item
             width: 300
@@ -316,7 +316,7 @@ Item {
         Rectangle {
             id: cell
             objectName: "ParentGrid"
-            required property SensorCell item
+            required property Pages.SensorCell item
             readonly property var reading: cell.item
             width: 100
             height: rows.height + 10
