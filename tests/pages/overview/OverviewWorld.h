@@ -58,8 +58,8 @@ protected:
 
 class OverviewWorld {
 public:
-    // `signedIn` puts a token set into the protected store before AWSHelper's first use.
-    explicit OverviewWorld(bool signedIn = true)
+    // Signed in: a token set is in the protected store before AWSHelper's first use.
+    OverviewWorld()
     {
         Kit::Clock::Set([] { return OverviewNow(); });
         Kit::Timing::SetScale(0.002); // a minute in 120 ms
@@ -74,12 +74,8 @@ public:
         else
             Await(app.Load());
         app.SetQuitHandler([this](int code) { quits.append(code); });
-        if (signedIn) {
-            app.Protected().Set(QString::fromLatin1(CS::SettingsKey::IdToken), Token("id"));
-            app.Protected().Set(QString::fromLatin1(CS::SettingsKey::AccessToken), Token("access"));
-            app.Protected().Set(QString::fromLatin1(CS::SettingsKey::RefreshToken), Token("refresh"));
-            Await(app.Protected().Flush());
-        }
+        StoreTokens(app.Protected());
+        Await(app.Protected().Flush());
         CS::AWSHelper::ResetForTests();
         CS::UserDataModel::Instance().ResetForTests();
         cloud = std::make_unique<RecordingNetwork>(); // AWSHelper restores the tokens here
@@ -160,25 +156,37 @@ public:
         cloud = std::make_unique<RecordingNetwork>();
         if (first)
             first(*cloud);
-        cloud->On("POST", "/oauth2/token", RenewedTokens());
+        PlayCloud(*cloud, sensors);
+    }
+    // The rules of a cloud with these sensors: token renewal, sensor list, readings, firmware.
+    static void PlayCloud(RecordingNetwork& cloud, const QList<CloudSensor>& sensors)
+    {
+        cloud.On("POST", "/oauth2/token", RenewedTokens());
         QStringList members;
         for (const CloudSensor& s : sensors) {
             members.append(QStringLiteral(R"("%1":{"name":"%2","sensorId":"%1","registered":%3,)"
                                           R"("firmwareVersion":"1.0.0","firmwareVersionTime":10})")
                                .arg(s.id, s.name)
                                .arg(s.registered));
-            cloud->On("GET", QStringLiteral("/data/%1/now").arg(s.id), NowReply(s));
-            cloud->On("GET", QStringLiteral("/data/%1/day").arg(s.id), DayReply(s));
-            cloud->On("GET", QStringLiteral("/version/sensors/%1").arg(s.id),
-                      Body(R"({"errorCode":20000,"version":"1.0.0","versionTime":10})"));
+            cloud.On("GET", QStringLiteral("/data/%1/now").arg(s.id), NowReply(s));
+            cloud.On("GET", QStringLiteral("/data/%1/day").arg(s.id), DayReply(s));
+            cloud.On("GET", QStringLiteral("/version/sensors/%1").arg(s.id),
+                     Body(R"({"errorCode":20000,"version":"1.0.0","versionTime":10})"));
         }
-        cloud->On("GET", "/version/sensors/text", Body(R"({"errorCode":20000,"updateText":"fixes"})"));
-        cloud->On("GET", "/version/sensors",
-                  Body(R"({"errorCode":20000,"version":"2.0.0","versionTime":20,"required":0})"));
-        cloud->On("GET", "/sensors",
-                  Body(QStringLiteral(R"({"errorCode":20000,"sensors":{%1}})")
-                           .arg(members.join(QLatin1Char(',')))
-                           .toUtf8()));
+        cloud.On("GET", "/version/sensors/text", Body(R"({"errorCode":20000,"updateText":"fixes"})"));
+        cloud.On("GET", "/version/sensors",
+                 Body(R"({"errorCode":20000,"version":"2.0.0","versionTime":20,"required":0})"));
+        cloud.On("GET", "/sensors",
+                 Body(QStringLiteral(R"({"errorCode":20000,"sensors":{%1}})")
+                          .arg(members.join(QLatin1Char(',')))
+                          .toUtf8()));
+    }
+    // The signed-in token set as the protected store keeps it.
+    static void StoreTokens(Kit::ProtectedProperties& store)
+    {
+        store.Set(QString::fromLatin1(CS::SettingsKey::IdToken), Token("id"));
+        store.Set(QString::fromLatin1(CS::SettingsKey::AccessToken), Token("access"));
+        store.Set(QString::fromLatin1(CS::SettingsKey::RefreshToken), Token("refresh"));
     }
 
     // Loads the sensor list as OnStart does before it shows the shell.

@@ -319,6 +319,19 @@ private slots:
             }
         }
 
+        // A refresh shows the new reading in the cells the list already has (nothing is built
+        // again: the charts stay).
+        {
+            QQuickItem* list = visibleOne(root, QStringLiteral("smallList"));
+            const QPointer<QQuickItem> living = cellsOf(list).value(QStringLiteral("Living room"));
+            const QPointer<QQuickItem> chart = visibleOne(living, "chart");
+            CS::UserDataModel::Instance().GetSelectedSensorDataNow(QStringLiteral("A"))->setCO2(2100);
+            page->vm->AllReload();
+            QTRY_COMPARE(textOf(living, "CO2"), QStringLiteral("2100"));
+            QVERIFY(living && chart);
+            QCOMPARE(visibleOne(living, "CO2")->property("color").value<QColor>(), QColor(Qt::red));
+        }
+
         // While it waits, the gray screen covers the page and the indicator with its text shows.
         page->vm->setIsBusy(true);
         QTRY_VERIFY(visibleOne(root, QStringLiteral("busyScreen")));
