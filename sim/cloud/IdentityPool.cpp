@@ -275,7 +275,7 @@ HttpResponse Cloud::storageObject(const HttpRequest& req, const QByteArray& cont
                                     .toLatin1();
     // One range of bytes: "first-last", "first-" or "-suffix". A header of another form is
     // ignored and the whole object is sent, as the service does.
-    static const QRegularExpression rangeRe(QStringLiteral("^bytes=(\\d*)-(\\d*)$"));
+    static const QRegularExpression rangeRe(QStringLiteral("^bytes=(\\d*)-(\\d*)\\z"));
     const auto m = rangeRe.match(QString::fromLatin1(req.header("range")).trimmed());
     const QString from = m.captured(1), to = m.captured(2);
     if (m.hasMatch() && !(from.isEmpty() && to.isEmpty())) {

@@ -114,7 +114,7 @@ bool parseTime(const QString& text, qint64& ms)
 {
     static const QRegularExpression re(QStringLiteral(
         "^(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,9}))?)?)?"
-        "(Z|[+-]\\d{2}(?::?\\d{2})?)?$"));
+        "(Z|[+-]\\d{2}(?::?\\d{2})?)?\\z"));
     const auto m = re.match(text.trimmed());
     if (!m.hasMatch())
         return false;

@@ -33,7 +33,7 @@ const QString kPending = QStringLiteral("未承認");
 
 bool isMailAddress(const QString& text)
 {
-    static const QRegularExpression re(QStringLiteral("^[^@\\s\"<>,;]+@[^@\\s\"<>,;]+\\.[^@\\s\"<>,;]+$"));
+    static const QRegularExpression re(QStringLiteral("^[^@\\s\"<>,;]+@[^@\\s\"<>,;]+\\.[^@\\s\"<>,;]+\\z"));
     return text.size() <= 254 && re.match(text).hasMatch();
 }
 
@@ -270,7 +270,7 @@ HttpResponse Cloud::apiSensors(const HttpRequest& req, const User& user)
 
 HttpResponse Cloud::apiCert(const HttpRequest& req, const User& user)
 {
-    static const QRegularExpression macRe(QStringLiteral("^[0-9a-fA-F]{12}$"));
+    static const QRegularExpression macRe(QStringLiteral("^[0-9a-fA-F]{12}\\z"));
     const QString mac = req.queryValue(QStringLiteral("mac")).toLower();
     if (!macRe.match(mac).hasMatch())
         return apiError(400, kBadRequest, QStringLiteral("mac must be 12 hexadecimal digits"));

@@ -48,7 +48,7 @@ Bn fromHex(const QString& hex)
 
 bool isHex(const QString& text)
 {
-    static const QRegularExpression re(QStringLiteral("^[0-9a-fA-F]+$"));
+    static const QRegularExpression re(QStringLiteral("^[0-9a-fA-F]+\\z"));
     return re.match(text).hasMatch();
 }
 
@@ -238,7 +238,7 @@ bool isTimestampForm(const QString& timestamp)
 {
     static const QRegularExpression re(
         QStringLiteral("^(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
-                       "([1-9]|[12][0-9]|3[01]) [0-2][0-9]:[0-5][0-9]:[0-6][0-9] UTC [0-9]{4}$"));
+                       "([1-9]|[12][0-9]|3[01]) [0-2][0-9]:[0-5][0-9]:[0-6][0-9] UTC [0-9]{4}\\z"));
     return re.match(timestamp).hasMatch();
 }
 

@@ -362,12 +362,12 @@ HttpResponse Cloud::idpSignUp(const QJsonObject& in)
         if (a.toObject().value(QStringLiteral("Name")).toString() == QStringLiteral("email"))
             email = a.toObject().value(QStringLiteral("Value")).toString();
     }
-    static const QRegularExpression nameRe(QStringLiteral("^[\\p{L}\\p{M}\\p{S}\\p{N}\\p{P}]{1,128}$"));
+    static const QRegularExpression nameRe(QStringLiteral("^[\\p{L}\\p{M}\\p{S}\\p{N}\\p{P}]{1,128}\\z"));
     if (!nameRe.match(*username).hasMatch())
         return idpError(
             400, QStringLiteral("InvalidParameterException"),
             QStringLiteral("1 validation error detected: Value at 'username' failed to satisfy constraint"));
-    static const QRegularExpression mailRe(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+    static const QRegularExpression mailRe(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+\\z"));
     if (!mailRe.match(email).hasMatch())
         return idpError(400, QStringLiteral("InvalidParameterException"),
                         QStringLiteral("Invalid email address format."));

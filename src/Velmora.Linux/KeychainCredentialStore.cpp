@@ -42,17 +42,16 @@ CredentialError errorFor(QKeychain::Error code, const QString& operation)
     }
 }
 
-// A job lives on the heap and is deleted once the awaiting call is done with it. It must not
-// delete itself on `finished`: the awaiter resumes through a queued call on the job, and inside
-// a running event loop a deletion posted first would swallow that call (the await would never
-// return, not even at its time limit). After a time-out the service may still answer, and the
-// job must still be there to take that answer: it then deletes itself when it finishes.
+// A job lives on the heap until it has finished: after a time-out the service may still answer,
+// and the job must still be there to take that answer. It is not deleted when it finishes: the
+// awaiting coroutine resumes through a queued call on the job, which its deletion would drop.
 template <class JobType>
 std::unique_ptr<JobType, void (*)(JobType*)> makeJob(const QString& service, const QString& key)
 {
     auto* job = new JobType(service);
     job->setAutoDelete(false);
     job->setKey(key);
+    // Owned here until it has finished; released to its own deletion on a time-out.
     return {job, [](JobType* j) {
                 if (!j->property("velmoraTimedOut").toBool())
                     j->deleteLater();
@@ -64,7 +63,8 @@ QCoro::Task<bool> finish(QKeychain::Job* job, std::chrono::milliseconds timeout)
 {
     job->start();
     const auto limit = Kit::Timing::Scaled(timeout);
-    const auto done = co_await qCoro(job, &QKeychain::Job::finished, limit);
+    auto finished = qCoro(job, &QKeychain::Job::finished, limit);
+    const auto done = co_await std::move(finished);
     if (!done) {
         job->setProperty("velmoraTimedOut", true);
         QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);

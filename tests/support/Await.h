@@ -1,7 +1,12 @@
 #pragma once
 // Runs a task to its end on the event loop and keeps its value or its error (QCoro::waitFor
-// alone never returns when the task throws).
+// alone never returns when the task throws). The loop polls instead of blocking in the event
+// dispatcher: the keychain's answers (libsecret over GLib) never arrive while the main thread
+// blocks in QEventLoop::exec on these machines.
+#include <QCoreApplication>
 #include <QCoroTask>
+#include <QElapsedTimer>
+#include <QThread>
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -14,6 +19,13 @@ struct Outcome {
     std::exception_ptr error;
 
     bool Failed() const { return bool(error); }
+    // The value; a failed task ends the test program with its error.
+    const T& Get() const
+    {
+        if (!value)
+            qFatal("the task failed: %s", qPrintable(ErrorText()));
+        return *value;
+    }
     // The error as E, or null when the task succeeded or failed otherwise.
     template <class E>
     std::optional<E> ErrorAs() const
@@ -65,12 +77,33 @@ QCoro::Task<Outcome<ValueOf<T>>> Capture(QCoro::Task<T> task)
     }
     co_return outcome;
 }
-} // namespace Detail
 
 template <class T>
-Outcome<ValueOf<T>> Await(QCoro::Task<T> task)
+QCoro::Task<> Finish(QCoro::Task<Outcome<ValueOf<T>>> task, Outcome<ValueOf<T>>* out, bool* done)
 {
-    return QCoro::waitFor(Detail::Capture<T>(std::move(task)));
+    *out = co_await std::move(task);
+    *done = true;
+}
+} // namespace Detail
+
+// Fails the test program (qFatal) when the task has not finished within `limitMs`.
+template <class T>
+Outcome<ValueOf<T>> Await(QCoro::Task<T> task, int limitMs = 120000)
+{
+    Outcome<ValueOf<T>> outcome;
+    bool done = false;
+    auto finishing = Detail::Finish<T>(Detail::Capture<T>(std::move(task)), &outcome, &done);
+    QElapsedTimer t;
+    t.start();
+    while (!done) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (done)
+            break;
+        if (t.elapsed() > limitMs)
+            qFatal("a task did not finish within %d ms", limitMs);
+        QThread::usleep(300);
+    }
+    return outcome;
 }
 
 } // namespace Velmora::Testing

@@ -64,7 +64,9 @@ public:
         app = std::make_unique<Kit::Application>();
         app->SetStores(std::make_unique<Kit::PropertyStore>(dir_.filePath(QStringLiteral("settings.conf"))),
                        credentials_);
-        QCoro::waitFor(app->Load());
+        const auto loaded = Await(app->Load());
+        if (loaded.Failed())
+            qWarning("the application did not load: %s", qPrintable(loaded.ErrorText()));
     }
     ~CloudFixture()
     {

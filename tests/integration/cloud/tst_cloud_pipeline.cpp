@@ -210,7 +210,7 @@ private slots:
         DiagnosticCapture diagnostics;
         QElapsedTimer t;
         t.start();
-        QCOMPARE(*Await(AWSHelper::IsInternetAccess()).value, reachable);
+        QCOMPARE(Await(AWSHelper::IsInternetAccess()).Get(), reachable);
         QVERIFY(t.elapsed() < 2500);
         QCOMPARE(diagnostics.Lines().size(), reachable ? 0 : 1);
         if (!reachable)

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace Velmora;
@@ -19,12 +20,21 @@ using Kit::CredentialError;
 
 namespace {
 
+// A real event loop, as the application runs one: unlike processEvents() it also carries out
+// deferred deletions, which once dropped the answer of a finished keychain job.
 void waitUntil(const bool& flag, int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!flag && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (flag)
+        return;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (flag)
+            loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // Runs a task to its end on the event loop; an error comes back as its code.

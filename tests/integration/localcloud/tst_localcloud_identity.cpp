@@ -172,6 +172,11 @@ private slots:
             << QByteArray("{\"ClientId\":\"@CLIENT@\",\"AuthFlow\":\"USER_SRP_AUTH\",\"AuthParameters\":"
                           "{\"USERNAME\":\"@USER@\",\"SRP_A\":\"0\"}}")
             << "InvalidParameterException";
+        QTest::newRow("SRP_A with a line break after it")
+            << "InitiateAuth"
+            << QByteArray("{\"ClientId\":\"@CLIENT@\",\"AuthFlow\":\"USER_SRP_AUTH\",\"AuthParameters\":"
+                          "{\"USERNAME\":\"@USER@\",\"SRP_A\":\"1a2b\\n\"}}")
+            << "InvalidParameterException";
         QTest::newRow("unknown challenge session")
             << "RespondToAuthChallenge"
             << QByteArray("{\"ClientId\":\"@CLIENT@\",\"ChallengeName\":\"PASSWORD_VERIFIER\","

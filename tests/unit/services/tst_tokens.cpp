@@ -358,12 +358,13 @@ private slots:
         QFETCH(bool, noReply);
         QFETCH(bool, reachable);
         ServicesFixture f;
-        f.network->On("GET", "/connecttest.txt", CannedReply{status, "whatever", "text/plain", noReply});
+        const QString address = Kit::Config::Get("CONNECTIVITY_TEST_URL");
+        f.network->On("GET", QUrl(address).path(), CannedReply{status, "whatever", "text/plain", noReply});
         DiagnosticCapture capture;
-        QCOMPARE(*Await(AWSHelper::IsInternetAccess()).value, reachable);
-        QCOMPARE(*Await(AWSHelper::IsInternetAccess()).value, reachable);
+        QCOMPARE(Await(AWSHelper::IsInternetAccess()).Get(), reachable);
+        QCOMPARE(Await(AWSHelper::IsInternetAccess()).Get(), reachable);
         QCOMPARE(f.network->Requests().size(), 2); // nothing cached
-        QCOMPARE(f.network->Requests().first().Url.toString(), Kit::Config::Get("CONNECTIVITY_TEST_URL"));
+        QCOMPARE(f.network->Requests().first().Url.toString(), address);
         QCOMPARE(capture.Lines().size(), reachable ? 0 : 2);
         for (const QString& line : capture.Lines())
             QVERIFY(line.startsWith(QLatin1String("Exception/IsInternetAccess =")));
