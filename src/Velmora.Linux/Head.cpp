@@ -211,7 +211,10 @@ int Program::Main(int argc, char** argv, MainPage::SharedAppFactory sharedApp)
         });
     });
     head->OnLaunched({arguments, prelaunch});
-    return qtApp.exec();
+    const int status = qtApp.exec();
+    // The pages go while the window can still let go of their layouts.
+    delete head;
+    return status;
 }
 
 } // namespace Velmora::Linux
