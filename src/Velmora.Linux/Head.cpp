@@ -70,7 +70,7 @@ Window* Window::Current()
     return currentWindow;
 }
 
-void Window::ResetForTests()
+void Window::Destroy()
 {
     delete currentWindow;
     currentWindow = nullptr;
@@ -215,10 +215,11 @@ int Program::Main(int argc, char** argv, MainPage::SharedAppFactory sharedApp)
         });
     });
     head->OnLaunched({arguments, prelaunch});
-    const int status = qtApp.exec();
-    // The pages go while the window can still let go of their layouts.
+    const int exitCode = qtApp.exec();
+    // The window's QML goes before the pages it shows, then the application with its pages.
+    Window::Destroy();
     delete head;
-    return status;
+    return exitCode;
 }
 
 } // namespace Velmora::Linux
