@@ -153,9 +153,11 @@ private slots:
         for (const auto& s : sensors) {
             const QString quoted = '"' + QString(*s->name).replace("\"", "\"\"") + "\",";
             for (int d : {-3, -2}) {
+                // The cloud ends every line of a day file with CR LF, the last one too.
                 QStringList lines =
-                    SaveCsvPage::SplitLines(QString::fromUtf8(RawDayFile(*s->sensorId, today.addDays(d))));
-                QVERIFY(lines.size() > 2);
+                    QString::fromUtf8(RawDayFile(*s->sensorId, today.addDays(d))).split("\r\n");
+                QVERIFY(lines.size() > 3);
+                QCOMPARE(lines.takeLast(), QString());
                 lines.removeFirst();
                 for (const QString& l : lines)
                     expected << quoted + l;
@@ -185,6 +187,26 @@ private slots:
         QCOMPARE(read.value("rows").toInt(), 1 + dataLines);
         QCOMPARE(read.value("widths").toArray(), QJsonArray{5});
         QCOMPARE(read.value("names").toArray(), (QJsonArray{*sensors[0]->name, *sensors[1]->name}));
+    }
+
+    void dayFileLines_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("lines");
+        QTest::newRow("CR LF") << QByteArray("h\r\na\r\nb\r\n") << QByteArray("P,a\r\nP,b");
+        QTest::newRow("LF, no final break") << QByteArray("h\na\nb") << QByteArray("P,a\r\nP,b");
+        QTest::newRow("CR") << QByteArray("h\ra\r\r\nb") << QByteArray("P,a\r\nP,\r\nP,b");
+        QTest::newRow("header only") << QByteArray("h\r\n") << QByteArray();
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+        QTest::newRow("UTF-8 kept") << QByteArray("h\n\"寝室\",1") << QByteArray("P,\"寝室\",1");
+    }
+    void dayFileLines()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, lines);
+        QCOMPARE(SaveCsvPage::PrefixedLines(file, "P,"), lines);
+        QCOMPARE(SaveCsvPage::QuotedField(QStringLiteral("Say \"hi\", twice")),
+                 QStringLiteral("\"Say \"\"hi\"\", twice\""));
     }
 
     void fileNameFromTheFilesFound()
