@@ -1,7 +1,8 @@
 #include "Head.h"
+#include "ChangeApService.h"
 #include "KeychainCredentialStore.h"
-#include "UiProbe.h"
 #include "SaveFileService.h"
+#include "UiProbe.h"
 
 #include "kit/DebugLog.h"
 #include "kit/DependencyService.h"
@@ -71,7 +72,7 @@ Window* Window::Current()
     return currentWindow;
 }
 
-void Window::ResetForTests()
+void Window::Destroy()
 {
     delete currentWindow;
     currentWindow = nullptr;
@@ -118,7 +119,10 @@ void App::OnLaunched(const LaunchActivatedEventArgs& e)
         connect(rootFrame, &Frame::NavigationFailed, this, &App::OnNavigationFailed);
         if (!Kit::DependencyService::Get<Kit::CredentialStore>())
             Kit::DependencyService::Register<Kit::CredentialStore, KeychainCredentialStore>();
-        if (!Kit::DependencyService::Get<ISaveFileService>())
+        // Registered, not made: the locator creates the one instance on its first request.
+        if (!Kit::DependencyService::IsRegistered<CS::IChangeApService>())
+            Kit::DependencyService::Register<CS::IChangeApService, ChangeApService>();
+        if (!Kit::DependencyService::IsRegistered<ISaveFileService>())
             Kit::DependencyService::Register<ISaveFileService, SaveFileService>();
         Kit::Forms::Init(e.Arguments.isEmpty() ? QStringList{} : QStringList{e.Arguments},
                          {Kit::ControlKind::BusyIndicator, Kit::ControlKind::ComboBox,
@@ -218,7 +222,11 @@ int Program::Main(int argc, char** argv, MainPage::SharedAppFactory sharedApp)
         });
     });
     head->OnLaunched({arguments, prelaunch});
-    return qtApp.exec();
+    const int exitCode = qtApp.exec();
+    // The window's QML goes before the pages it shows, then the application with its pages.
+    Window::Destroy();
+    delete head;
+    return exitCode;
 }
 
 } // namespace Velmora::Linux

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QSaveFile>
@@ -57,6 +58,27 @@ QmlSaveFilePicker::QmlSaveFilePicker(WindowSource window) : window_(std::move(wi
         window_ = [] { return Window::Current()->Shell().Window(); };
 }
 
+void QmlSaveFilePicker::suggestName(QQuickWindow* window, const QString& name)
+{
+    // Where the desktop offers no dialog of its own, Qt draws one in the window: a popup with a
+    // "fileName" property, which takes a name that does not exist yet. (A desktop's own dialog
+    // is not reached from here: it opens in the folder and the user types the name.)
+    QList<QQuickItem*> pending{window->contentItem()};
+    while (!pending.isEmpty()) {
+        QQuickItem* item = pending.takeFirst();
+        QObject* owner = item->parent();
+        if (owner && owner != item->parentItem() && owner->inherits("QQuickPopup")) {
+            const QMetaObject* meta = owner->metaObject();
+            const int index = meta->indexOfProperty("fileName");
+            if (index >= 0 && meta->property(index).isWritable()) {
+                owner->setProperty("fileName", name);
+                return;
+            }
+        }
+        pending << item->childItems();
+    }
+}
+
 QCoro::Task<std::optional<QString>> QmlSaveFilePicker::PickSaveFile(SaveFileRequest request)
 {
     QQuickWindow* window = window_();
@@ -64,14 +86,18 @@ QCoro::Task<std::optional<QString>> QmlSaveFilePicker::PickSaveFile(SaveFileRequ
     if (!engine)
         throw std::runtime_error("the save dialog has no window to show in");
     QQmlComponent component(engine, DialogLayout);
-    const QVariantMap initial{
+    QVariantMap initial{
         {QStringLiteral("parentWindow"), QVariant::fromValue<QObject*>(window)},
         {QStringLiteral("currentFolder"), request.startFolder},
         {QStringLiteral("nameFilters"), request.nameFilters},
         {QStringLiteral("defaultSuffix"), request.defaultSuffix},
-        {QStringLiteral("selectedFile"),
-         QUrl::fromLocalFile(QDir(request.startFolder.toLocalFile()).filePath(request.suggestedName))},
     };
+    // Qt 6.4's dialog takes a selected file only when it exists; a new name goes to the dialog's
+    // own popup once it is open.
+    const QString suggested = QDir(request.startFolder.toLocalFile()).filePath(request.suggestedName);
+    const bool exists = QFileInfo(suggested).isFile();
+    if (exists)
+        initial.insert(QStringLiteral("selectedFile"), QUrl::fromLocalFile(suggested));
     QObject* dialog = component.createWithInitialProperties(initial);
     if (!dialog)
         throw std::runtime_error("the save dialog could not be made: " +
@@ -82,14 +108,21 @@ QCoro::Task<std::optional<QString>> QmlSaveFilePicker::PickSaveFile(SaveFileRequ
     QObject::connect(dialog, &QObject::destroyed, &answer, &DialogAnswer::Done);
     dialog_ = dialog;
     QMetaObject::invokeMethod(dialog, "open");
+    if (!exists)
+        suggestName(window, request.suggestedName);
     emit DialogOpened(dialog);
     co_await qCoro(&answer, &DialogAnswer::Done);
     if (dialog_)
         dialog_->deleteLater();
     dialog_ = nullptr;
-    if (!answer.accepted || !answer.file.isLocalFile())
+    if (!answer.accepted)
         co_return std::nullopt;
-    co_return answer.file.toLocalFile();
+    if (answer.file.isLocalFile())
+        co_return answer.file.toLocalFile();
+    // Qt's own dialog gives a name typed into it as a bare path.
+    if (answer.file.scheme().isEmpty() && QDir::isAbsolutePath(answer.file.path()))
+        co_return QDir::cleanPath(answer.file.path());
+    co_return std::nullopt;
 }
 
 // ---- SaveFileService ----------------------------------------------------------------------

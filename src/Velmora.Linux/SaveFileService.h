@@ -46,6 +46,7 @@ signals:
     void DialogOpened(QObject* dialog);
 
 private:
+    static void suggestName(QQuickWindow* window, const QString& name);
     WindowSource window_;
     QPointer<QObject> dialog_;
 };

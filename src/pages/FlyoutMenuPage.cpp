@@ -1,4 +1,5 @@
 #include "FlyoutMenuPage.h"
+#include "AppSettingPage.h"
 #include "SensorDataPage.h"
 
 #include "kit/PageTypes.h"
@@ -54,7 +55,7 @@ PageType FlyoutMenuPage::AddSensorRowTarget()
 
 PageType FlyoutMenuPage::SettingRowTarget()
 {
-    return PageType::NotYetBuilt(QStringLiteral("AppSettingPage"));
+    return PageType::Of<AppSettingPage>();
 }
 
 void FlyoutMenuPage::SetFlyoutPageItems(QList<FlyoutPageItem*> items)

@@ -1,0 +1,45 @@
+#include "WebManualPage.h"
+#include "App.h"
+
+#include "kit/Config.h"
+#include "kit/PageTypes.h"
+#include "texts/AppResources.h"
+
+namespace Velmora {
+
+using Resources::AppResources;
+
+WebManualPage::WebManualPage(QObject* parent) : Kit::ContentPage(parent)
+{
+    PageTitle_.SetText(AppResources::STR_WEB_MANUAL());
+    PageTitle_.SetIsBold(true);
+    PageTitle_.SetFontSize(QStringLiteral("Medium"));
+    PageTitle_.SetHorizontalTextAlignment(QStringLiteral("Center"));
+    PageTitle_.SetTextColor(Qt::white);
+    PageTitle_.SetMargin(-70, 0, 0, 0);
+    SetTitleView(&PageTitle_);
+    manual_.SetSource(QUrl(Kit::Config::Get(QStringLiteral("WEB_MANUAL_URL"))));
+}
+
+QUrl WebManualPage::Layout() const
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Velmora/pages/WebManualPage.qml"));
+}
+
+bool WebManualPage::OnBackButtonPressed()
+{
+    // The shell the application keeps, at its root page (not a second shell beside it).
+    if (App* app = App::Current())
+        app->SetMainPage();
+    return true;
+}
+
+// The layout check runs headless, where the web engine has no graphics context to draw with: its
+// copy of the page keeps the web view hidden (the manual page's own test shows it in a window).
+VELMORA_PAGE_TYPE_MADE_BY(WebManualPage, []() -> Kit::Page* {
+    auto* page = new WebManualPage();
+    page->manual()->SetIsVisible(false);
+    return page;
+})
+
+} // namespace Velmora

@@ -1,0 +1,184 @@
+// An account's life through the real application in a real window: Velmora under its own Xvfb
+// display against the local cloud, with a private keyring and session bus (the test runs inside
+// tests/tools/with-keyring), driven only by X input (xdotool). Forgotten password with the code
+// from the outbox, sign-in with the new password, the licence page (what the process has loaded
+// is on its list), a password change, log-out (the process ends), a start on the sign-in page
+// with both fields filled, deletion of the account (the process ends), and a start on an empty
+// sign-in page. Screenshots of the X screen: build/screenshots/e2e-accounts-*.png.
+#include "AppWindow.h"
+#include "Harness.h"
+#include "LicenseList.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QtTest>
+
+namespace {
+
+const QString Email = QStringLiteral("forgetful@example.com");
+const QString UserName = QStringLiteral("forgetfulexample.com");
+const QString First = QStringLiteral("Original2024");
+const QString Reset = QStringLiteral("Reset2024a");
+const QString Changed = QStringLiteral("Changed2024b");
+
+// An English text of the application, as its window shows it (line ends as the layouts draw them).
+QString text(const char* key)
+{
+    static const QJsonObject table = [] {
+        QFile file(QStringLiteral(SOURCE_DIR "/src/texts/tables/AppResources.json"));
+        file.open(QIODevice::ReadOnly);
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }();
+    return table.value(QLatin1String(key)).toString().section(QStringLiteral("\r\n"), 0, 0);
+}
+
+} // namespace
+
+class AccountsJourney : public QObject {
+    Q_OBJECT
+    LocalCloudProcess cloud;
+    E2E::AppWindow w;
+
+    bool SignsInWith(const QString& password)
+    {
+        Reply refusal;
+        return !cloud.signIn(UserName, password, &refusal).id.isEmpty();
+    }
+    // From the overview: the menu, its settings row, then a row of the settings menu.
+    void OpenSettingsRow(int row)
+    {
+        QVERIFY(w.Click(QStringLiteral("menuButton")));
+        QVERIFY(w.Click(QStringLiteral("flyoutRowTitle"), text("STR_SETTING")));
+        QVERIFY2(w.WaitFor(QStringLiteral("settingRow5")), "the settings menu shows");
+        QVERIFY(w.Click(QStringLiteral("settingRow%1").arg(row)));
+    }
+    void SignInFromTheForm()
+    {
+        QVERIFY(w.Click(QStringLiteral("LoginButton")));
+        QVERIFY2(w.WaitFor(QStringLiteral("navigationTitle"), text("STR_SENSOR"), 60000),
+                 "the overview shows");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(cloud.start());
+        QCOMPARE(cloud
+                     .control("POST", QStringLiteral("/seed"),
+                              {{QStringLiteral("email"), Email},
+                               {QStringLiteral("password"), First},
+                               {QStringLiteral("sensors"), 1},
+                               {QStringLiteral("days"), 1}})
+                     .status,
+                 200);
+        QVERIFY(w.StartDisplay());
+    }
+    void cleanupTestCase() { cloud.stop(); }
+
+    void forgotPasswordChangeLogOutAndDelete()
+    {
+        const QString config = cloud.address(QStringLiteral("config"));
+        QVERIFY(w.Start(config));
+        QVERIFY2(w.WaitFor(QStringLiteral("LoginButton")), "the sign-in page shows");
+        QVERIFY(w.Focus());
+        QVERIFY(w.FieldShows(QStringLiteral("InputEmail"), QString()));
+
+        // Forgotten password: the address in the prompt, then the mailed code and a new password.
+        QVERIFY(w.Click(QStringLiteral("ForgotPasswordLink")));
+        QVERIFY(w.WaitFor(QStringLiteral("alertMessage"), text("STR_INPUT_EMAIL_FOR_RESET")));
+        QVERIFY(w.TypeInto(QStringLiteral("promptField"), Email));
+        QVERIFY(w.Click(QStringLiteral("alertAccept")));
+        QVERIFY2(w.WaitFor(QStringLiteral("CheckCodeButton")), "the reset page shows");
+        QVERIFY(w.Find(QStringLiteral("MailAddressText"), Email));
+        const QString code = cloud.lastCode(Email, QStringLiteral("forgot-password"));
+        QCOMPARE(code.size(), 6);
+        QVERIFY(w.TypeInto(QStringLiteral("PasswordText"), Reset));
+        QVERIFY(w.TypeInto(QStringLiteral("ConfirmCodeText"), code));
+        QTRY_VERIFY(w.FieldShows(QStringLiteral("ConfirmCodeText"), code));
+        QVERIFY(w.Screenshot(QStringLiteral("e2e-accounts"), QStringLiteral("reset")));
+        QVERIFY(w.Click(QStringLiteral("CheckCodeButton")));
+        QVERIFY(w.Dismiss(text("STR_COMPLETE_CHANGE_PASSWORD")));
+
+        // Back on the sign-in page, filled with the address and the new password.
+        QVERIFY(w.WaitFor(QStringLiteral("LoginButton")));
+        QTRY_VERIFY(w.FieldShows(QStringLiteral("InputEmail"), Email));
+        QTRY_VERIFY(w.FieldShows(QStringLiteral("InputPassword"), Reset));
+        QVERIFY(SignsInWith(Reset));
+        QVERIFY(!SignsInWith(First));
+        SignInFromTheForm();
+        QVERIFY(w.Screenshot(QStringLiteral("e2e-accounts"), QStringLiteral("overview")));
+
+        // The licence page; every library the process has loaded by now is on its list.
+        OpenSettingsRow(7);
+        QVERIFY2(w.WaitFor(QStringLiteral("licenseLink")), "the licence page shows");
+        QVERIFY(w.Screenshot(QStringLiteral("e2e-accounts"), QStringLiteral("licences")));
+        {
+            QFile maps(QStringLiteral("/proc/%1/maps").arg(w.app.processId()));
+            QVERIFY(maps.open(QIODevice::ReadOnly));
+            const Velmora::Testing::LicenseList list(QStringLiteral(SOURCE_DIR "/cmake/licenses.json"));
+            QStringList loaded;
+            static const QRegularExpression tracked(
+                QStringLiteral("^lib(Qt6|QCoro|qt6keychain|ssl|crypto|secret-1)"));
+            for (const QByteArray& line : maps.readAll().split('\n')) {
+                const QString name = QString::fromUtf8(line.mid(line.lastIndexOf('/') + 1)).trimmed();
+                if (line.contains('/') && tracked.match(name).hasMatch() && !loaded.contains(name))
+                    loaded << name;
+            }
+            QVERIFY2(!loaded.filter(QStringLiteral("libqt6keychain")).isEmpty(),
+                     qPrintable(loaded.join(' ')));
+            QCOMPARE(list.Unlisted(loaded), QStringList{});
+        }
+        QVERIFY(w.Click(QStringLiteral("backButton")));
+
+        // The password change on the account page, back to the settings menu.
+        QVERIFY(w.Click(QStringLiteral("settingRow5")));
+        QVERIFY2(w.WaitFor(QStringLiteral("SaveUserButton")), "the account page shows");
+        QVERIFY(w.Find(QStringLiteral("LabelMailAddress"), Email));
+        QVERIFY(w.TypeInto(QStringLiteral("CurrentPasswordEntry"), Reset));
+        QVERIFY(w.TypeInto(QStringLiteral("NewPasswordEntry"), Changed));
+        QVERIFY(w.TypeInto(QStringLiteral("NewPasswordConfirmEntry"), Changed));
+        QVERIFY(w.Screenshot(QStringLiteral("e2e-accounts"), QStringLiteral("account")));
+        QVERIFY(w.Click(QStringLiteral("SaveUserButton")));
+        QVERIFY(w.Dismiss(text("STR_COMPLETE_CHANGE_PASSWORD")));
+        QVERIFY2(w.WaitFor(QStringLiteral("settingRow5")), "back on the settings menu");
+        QVERIFY(SignsInWith(Changed));
+
+        // Log-out ends the process.
+        QVERIFY(w.Click(QStringLiteral("settingRow5")));
+        QVERIFY(w.Click(QStringLiteral("LogoutButton")));
+        QVERIFY(w.WaitFor(QStringLiteral("alertMessage"), text("STR_ASK_LOGOUT")));
+        QVERIFY(w.Screenshot(QStringLiteral("e2e-accounts"), QStringLiteral("logout")));
+        QVERIFY(w.Click(QStringLiteral("alertAccept")));
+        QVERIFY2(w.EndedByItself(), "the process ended after the log-out");
+
+        // The next start: the sign-in page with the address and the changed password.
+        QVERIFY(w.Start(config));
+        QVERIFY2(w.WaitFor(QStringLiteral("LoginButton")), "signed out: the sign-in page shows");
+        QTRY_VERIFY(w.FieldShows(QStringLiteral("InputEmail"), Email));
+        QTRY_VERIFY(w.FieldShows(QStringLiteral("InputPassword"), Changed));
+        QVERIFY(w.Screenshot(QStringLiteral("e2e-accounts"), QStringLiteral("after-logout")));
+        QVERIFY(w.Focus());
+        SignInFromTheForm();
+
+        // Deletion of the account ends the process.
+        OpenSettingsRow(5);
+        QVERIFY(w.Click(QStringLiteral("DeleteUserButton")));
+        QVERIFY(w.Answer(text("STR_ASK_DELETE_ACCOUNT"), true));
+        QVERIFY(w.WaitFor(QStringLiteral("alertMessage"), text("STR_COMPLETE_DELETE_ACCOUNT")));
+        QVERIFY(w.Screenshot(QStringLiteral("e2e-accounts"), QStringLiteral("deleted")));
+        QVERIFY(w.Click(QStringLiteral("alertCancel")));
+        QVERIFY2(w.EndedByItself(), "the process ended after the deletion");
+        QCOMPARE(cloud.control("GET", QStringLiteral("/users?name=") + UserName).status, 404);
+
+        // The next start: an empty sign-in page.
+        QVERIFY(w.Start(config));
+        QVERIFY2(w.WaitFor(QStringLiteral("LoginButton")), "the sign-in page shows");
+        QTRY_VERIFY(w.FieldShows(QStringLiteral("InputEmail"), QString()));
+        QVERIFY(w.FieldShows(QStringLiteral("InputPassword"), QString()));
+        QVERIFY(w.Screenshot(QStringLiteral("e2e-accounts"), QStringLiteral("after-deletion")));
+        QVERIFY(w.Close());
+    }
+};
+
+QTEST_GUILESS_MAIN(AccountsJourney)
+#include "tst_accounts_journey.moc"
