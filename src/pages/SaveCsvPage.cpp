@@ -1,6 +1,7 @@
 #include "SaveCsvPage.h"
 #include "App.h"
 #include "PageFlow.h"
+#include "PageHelpers.h"
 
 #include "cloudkit/S3.h"
 #include "kit/Config.h"
@@ -115,13 +116,6 @@ void SaveCsvPage::StopIndicator()
     busyIndicator_.SetIsVisible(false);
 }
 
-QCoro::Task<> SaveCsvPage::alert(QString message)
-{
-    const QString title = AppResources::STR_ERR();
-    const QString ok = AppResources::STR_OK();
-    co_await DisplayAlert(title, message, ok);
-}
-
 QCoro::Task<> SaveCsvPage::OnSaveCsvDayDataButtonClicked()
 {
     // The overlay covers the button during an export; a click that still comes is not a second one.
@@ -136,7 +130,7 @@ QCoro::Task<> SaveCsvPage::OnSaveCsvDayDataButtonClicked()
     else if (endDatePicker_.Date() < startDatePicker_.Date())
         fault = AppResources::STR_END_AFTER_START();
     if (!fault.isEmpty()) {
-        co_await alert(fault);
+        co_await ShowErrorAlert(this, fault);
         co_return;
     }
     startIndicator();
@@ -285,11 +279,11 @@ QCoro::Task<> SaveCsvPage::SaveCsvFile()
         // Nothing is written: a part of the data would pass for all of it.
         App::DebugLog(QStringLiteral("SaveCsvFile/failed=") + *failure);
         const QString failed = AppResources::INVALID_NETWORK();
-        co_await alert(failed);
+        co_await ShowErrorAlert(this, failed);
         co_return;
     }
     const QString nothing = AppResources::STR_CSV_NODATA();
-    co_await alert(nothing);
+    co_await ShowErrorAlert(this, nothing);
 }
 
 VELMORA_PAGE_TYPE(SaveCsvPage)

@@ -77,8 +77,6 @@ public:
     static QString TemporaryFilePath();
 
 private:
-    QCoro::Task<> alert(QString message);
-
     static std::shared_ptr<CloudKit::AmazonS3Client> m_client;
     bool exporting_ = false;
     Kit::Label PageTitle_{QStringLiteral("PageTitle")};
