@@ -65,6 +65,15 @@ class SaveCsvPageTest : public QObject {
         return QTest::qWaitFor([page] { return !page->IsExporting() && page->RunningHandlers() == 0; },
                                30000);
     }
+    // The day-file lists asked for since the page was opened (the overview under it asks for
+    // readings of its own).
+    int DayFileLists()
+    {
+        int n = 0;
+        for (const Recorded& r : scene.Requests("GET", "/data/"))
+            n += r.raw.value("path").toString().endsWith("/day/csv") ? 1 : 0;
+        return n;
+    }
     // A day file as the storage serves it, fetched with the account's own credentials.
     QByteArray RawDayFile(const QString& sensorId, const QDate& day)
     {
@@ -127,7 +136,7 @@ private slots:
         QVERIFY(Export(page, start, end, today));
         QCOMPARE(scene.LastTitle(), AppResources::STR_ERR());
         QCOMPARE(scene.Messages(), QStringList{message});
-        QVERIFY(scene.Requests("GET", "/data").isEmpty());
+        QCOMPARE(DayFileLists(), 0);
         QVERIFY(!page->busyScreen()->IsVisible());
         QVERIFY(Await(scene.Detail()->PopAsync()).value);
     }
@@ -167,7 +176,7 @@ private slots:
         const QByteArray written = ReadFile(Saved());
         QCOMPARE(QString::fromUtf8(written), expected.join("\r\n"));
         QVERIFY(!written.endsWith('\n'));
-        QCOMPARE(scene.Requests("GET", "/data").size(), 2);
+        QCOMPARE(DayFileLists(), 2); // one list per sensor
 
         // An RFC 4180 reader sees five fields in every row and the names as they are.
         QProcess python;
