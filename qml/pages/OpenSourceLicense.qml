@@ -45,6 +45,7 @@ Item {
                 visible: list.label.IsVisible
                 Repeater {
                     model: list.label.FormattedText ? list.label.FormattedText.Spans : []
+                    // qmllint disable unqualified
                     delegate: Text {
                         id: span
                         required property SpanElement modelData
@@ -69,6 +70,7 @@ Item {
                             onClicked: span.modelData.Tap()
                         }
                     }
+                    // qmllint enable unqualified
                 }
             }
         }

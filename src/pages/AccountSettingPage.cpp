@@ -1,6 +1,7 @@
 #include "AccountSettingPage.h"
 #include "App.h"
 #include "IdentityFailure.h"
+#include "PageFlow.h"
 #include "PageHelpers.h"
 #include "SignUpPage.h"
 
@@ -150,7 +151,8 @@ QCoro::Task<> AccountSettingPage::ChangePassword(QString oldPassword, QString ne
         const QString title = AppResources::STR_COMPLETE();
         const QString done = AppResources::STR_COMPLETE_CHANGE_PASSWORD();
         co_await ShowAlert(this, title, done);
-        co_await Navigation().PopAsync();
+        // Back, unless the user has gone back already.
+    co_await PageFlow::PopIfShown(this);
         co_return;
     }
 

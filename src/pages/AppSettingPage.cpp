@@ -4,6 +4,7 @@
 #include "ChangeThresholdPage.h"
 #include "OpenSourceLicense.h"
 #include "PageHelpers.h"
+#include "SaveCsvPage.h"
 #include "SensorListPage.h"
 
 #include "kit/Essentials.h"
@@ -80,8 +81,7 @@ QUrl AppSettingPage::Layout() const
 
 PageType AppSettingPage::CsvTarget()
 {
-    // The CSV export page is not part of the application yet: the row leads nowhere until then.
-    return PageType::NotYetBuilt(QStringLiteral("SaveCsvPage"));
+    return PageType::Of<SaveCsvPage>();
 }
 
 PageType AppSettingPage::SensorListTarget(CS::SELECT_ACTION action)

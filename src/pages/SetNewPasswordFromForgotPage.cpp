@@ -1,5 +1,6 @@
 #include "SetNewPasswordFromForgotPage.h"
 #include "IdentityFailure.h"
+#include "PageFlow.h"
 #include "PageHelpers.h"
 #include "SignUpPage.h"
 
@@ -119,7 +120,8 @@ QCoro::Task<> SetNewPasswordFromForgotPage::OnClickedCheckCode()
     const QString title = AppResources::STR_COMPLETE_CHANGE_PASSWORD_TITLE();
     const QString message = AppResources::STR_COMPLETE_CHANGE_PASSWORD();
     co_await ShowAlert(this, title, message);
-    co_await Navigation().PopAsync();
+    // Back, unless the user has gone back already.
+    co_await PageFlow::PopIfShown(this);
 }
 
 QCoro::Task<> SetNewPasswordFromForgotPage::OnClickedReSendCode()

@@ -34,8 +34,9 @@ bool WebManualPage::OnBackButtonPressed()
     return true;
 }
 
-// The layout check runs headless, where the web engine has no graphics context to draw with: its
-// copy of the page keeps the web view hidden (the manual page's own test shows it in a window).
+// The layout check runs headless in a process not prepared for the web engine (it has no shared
+// graphics context to draw with): its copy of the page keeps the web view hidden, so that no
+// engine starts (the manual page's own test shows it in a window).
 VELMORA_PAGE_TYPE_MADE_BY(WebManualPage, []() -> Kit::Page* {
     auto* page = new WebManualPage();
     page->manual()->SetIsVisible(false);

@@ -76,7 +76,8 @@ public:
             return false;
         }
         if (app.exitStatus() != QProcess::NormalExit || app.exitCode() != 0)
-            qWarning("the application ended with status %d, exit code %d", int(app.exitStatus()), app.exitCode());
+            qWarning("the application ended with status %d, exit code %d", int(app.exitStatus()),
+                     app.exitCode());
         return app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0;
     }
     // Asks the window to close as a window manager does; the process must end by itself.

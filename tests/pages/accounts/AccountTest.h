@@ -42,7 +42,21 @@ struct HandlerRun {
     QStringList messages;
     QList<bool> overlayAtAlerts;
     QList<bool> overlay; // every change of the overlay, in order
+    QStringList errors;  // errors of a handler, reported instead of thrown
 };
+
+namespace Detail {
+inline QStringList*& criticalSink()
+{
+    static QStringList* sink = nullptr;
+    return sink;
+}
+inline QtMessageHandler& previousHandler()
+{
+    static QtMessageHandler previous = nullptr;
+    return previous;
+}
+} // namespace Detail
 
 // Starts a handler with `start` and waits until every handler of `page` has ended (the page may
 // be gone by then). `atAlert` runs at each alert, before it is answered.
@@ -64,9 +78,21 @@ HandlerRun RunHandler(Kit::ScriptedAlertPresenter& alerts, Kit::Page* page, Kit:
                          if (atAlert)
                              atAlert();
                      });
+    Detail::criticalSink() = &r.errors;
+    Detail::previousHandler() =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            const bool handlerFailed =
+                type == QtCriticalMsg || message.startsWith(QLatin1String("page handler failed"));
+            if (handlerFailed && Detail::criticalSink())
+                Detail::criticalSink()->append(message);
+            if (Detail::previousHandler())
+                Detail::previousHandler()(type, context, message);
+        });
     QPointer<Kit::Page> guard(page);
     start();
     [&] { QTRY_VERIFY_WITH_TIMEOUT(!guard || guard->RunningHandlers() == 0, 60000); }();
+    qInstallMessageHandler(Detail::previousHandler());
+    Detail::criticalSink() = nullptr;
     return r;
 }
 

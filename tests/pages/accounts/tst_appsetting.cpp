@@ -122,8 +122,7 @@ private slots:
         QTest::addColumn<QString>("opens");
         QTest::addColumn<SELECT_ACTION>("action");
         QTest::addColumn<bool>("firmUp");
-        QTest::newRow("CSV (not part of the application yet)")
-            << 0 << "" << SELECT_ACTION::ACTION_UNKNOWN << false;
+        QTest::newRow("CSV") << 0 << "SaveCsvPage" << SELECT_ACTION::ACTION_UNKNOWN << false;
         QTest::newRow("rename") << 1 << "SensorListPage" << SELECT_ACTION::ACTION_CHANGE_NAME << false;
         QTest::newRow("thresholds") << 2 << "ChangeThresholdPage" << SELECT_ACTION::ACTION_UNKNOWN << false;
         QTest::newRow("firmware") << 3 << "SensorListPage" << SELECT_ACTION::ACTION_FW_UPDATE << true;
@@ -148,15 +147,12 @@ private slots:
         // The opposite mode first: the row sets the one it needs.
         UserDataModel::Instance().SetFwupPage(!firmUp);
         for (int time = 0; time < 2; ++time) {
-            DiagnosticCapture lines;
             HandlerRun r;
             Kit::Page* page = Choose(menu, row, &r);
             QCOMPARE(r.messages, QStringList{});
             QCOMPARE(ClassOf(page), opens);
             QCOMPARE(menu->appSettingList()->SelectedItemIndex(), -1);
             QVERIFY(!menu->appSettingList()->SelectedItem());
-            if (opens.isEmpty() && row == Menu::APP_MENU_SENSOR_CSV)
-                QVERIFY(lines.Lines().contains(QStringLiteral("AppSettingPage/notAvailable=SaveCsvPage")));
             if (auto* list = qobject_cast<SensorListPage*>(page)) {
                 QCOMPARE(list->Action(), action);
                 QVERIFY(EveryFirmUp(firmUp));

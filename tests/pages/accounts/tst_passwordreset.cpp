@@ -252,6 +252,29 @@ private slots:
         QVERIFY(!SignsInWith(kPassword));
     }
 
+    // The user went back while the reset was on its way: it is still remembered, and nothing
+    // else is popped.
+    void resetAfterGoingBack()
+    {
+        NewAccount();
+        QPointer<SetNewPasswordFromForgotPage> page = OpenReset();
+        QVERIFY(page);
+        page->ConfirmCodeText()->SetText(Code());
+        page->PasswordText()->SetText(NewPassword);
+        Inject(
+            {IdpFault(QStringLiteral("ConfirmForgotPassword"), QStringLiteral("delay"), {{"delayMs", 300}})});
+        const HandlerRun r = RunHandler(p.alerts, page, nullptr, [this, page] {
+            page->CheckCodeButton()->Click();
+            QVERIFY(p.app->SendBackButtonPressed());
+        });
+        QCOMPARE(r.messages, QStringList{AppResources::STR_COMPLETE_CHANGE_PASSWORD()});
+        QCOMPARE(r.errors, QStringList{});
+        QCOMPARE(Navigation()->Depth(), 1);
+        QCOMPARE(Navigation()->CurrentPage(), p.SignInPage());
+        QCOMPARE(p.StoredSecret(QStringLiteral("UserPassword")), NewPassword);
+        QTRY_VERIFY(!page);
+    }
+
     // The link mails a new code (a reset code: the address is confirmed), which then resets.
     void resendMailsANewCode()
     {
