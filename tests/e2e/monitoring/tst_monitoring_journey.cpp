@@ -65,11 +65,11 @@ class MonitoringJourney : public QObject {
         QVERIFY2(w.WaitFor(QStringLiteral("settingRow5")), "the settings menu shows");
         QVERIFY(w.Click(QStringLiteral("settingRow%1").arg(row)));
     }
-    // Back from the settings menu: the shell shows the overview again, refreshed.
+    // From the settings menu, the back key: the shell shows the overview again, refreshed.
     void BackToTheOverview()
     {
         QVERIFY2(w.WaitFor(QStringLiteral("settingRow5")), "back on the settings menu");
-        QVERIFY(w.Click(QStringLiteral("backButton")));
+        QVERIFY(w.Xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
         QVERIFY2(w.WaitFor(QStringLiteral("ParentGrid"), {}, 30000), "the overview shows");
     }
     // The overview cell of the sensor: the rectangle of the cell that shows its name.
@@ -114,11 +114,16 @@ class MonitoringJourney : public QObject {
                 best = it.key();
         return best;
     }
-    // Types into one of the page's entry fields (a plain text field).
-    bool TypeIntoEntry(const QString& field, const QString& value)
+    // How many of the named items the window shows (the rows a page builds carry no text here).
+    int Count(const QString& name)
     {
-        return w.TypeInto(field, value);
+        int n = 0;
+        for (const E2E::Item& i : w.Items())
+            n += i.name == name ? 1 : 0;
+        return n;
     }
+    // Types into one of the page's entry fields (a plain text field).
+    bool TypeIntoEntry(const QString& field, const QString& value) { return w.TypeInto(field, value); }
 
 private slots:
     void initTestCase()
@@ -134,8 +139,10 @@ private slots:
         // The readings hold still: the cloud's clock stands at this minute.
         const qint64 minute = QDateTime::currentMSecsSinceEpoch() / 60000 * 60000;
         const QDateTime at = QDateTime::fromMSecsSinceEpoch(minute, Qt::UTC);
-        QCOMPARE(cloud.control("POST", QStringLiteral("/clock"),
-                               {{QStringLiteral("set"), at.toString(Qt::ISODate)}, {QStringLiteral("freeze"), true}})
+        QCOMPARE(cloud
+                     .control("POST", QStringLiteral("/clock"),
+                              {{QStringLiteral("set"), at.toString(Qt::ISODate)},
+                               {QStringLiteral("freeze"), true}})
                      .status,
                  200);
         // The application's home (its documents folder is where the save dialog starts) and days.
@@ -185,7 +192,8 @@ private slots:
         QVERIFY(co2);
         const int ppm = co2->text.toInt();
         QVERIFY2(ppm >= 400 && ppm < 1000, qPrintable(co2->text)); // comfortable at 1000 / 2000
-        QVERIFY(InCell(QStringLiteral("Kitchen"), QStringLiteral("EnvAdvisorStr"))->text == text("STR_CO2_GREAT"));
+        QVERIFY(InCell(QStringLiteral("Kitchen"), QStringLiteral("EnvAdvisorStr"))->text ==
+                text("STR_CO2_GREAT"));
         QCOMPARE(InkOf(*co2), QStringLiteral("Green"));
         // Thresholds that put that reading at danger (or at caution below 500 ppm).
         const bool danger = ppm >= 500;
@@ -194,7 +202,9 @@ private slots:
         // Thresholds and a mail address: typed, switched on, added, saved.
         OpenSettingsRow(2);
         QVERIFY2(w.WaitFor(QStringLiteral("saveButton")), "the threshold page shows");
-        QVERIFY(w.WaitFor(QStringLiteral("element:mailAddress"), Email)); // the administrator's row
+        QVERIFY(w.WaitFor(QStringLiteral("element:mailAddress"))); // the administrator's row
+        QCOMPARE(Count(QStringLiteral("element:mailAddress")), 1);
+        QCOMPARE(Count(QStringLiteral("element:approval")), 0);
         QVERIFY(TypeIntoEntry(QStringLiteral("InputLow"), QStringLiteral("4")));
         QVERIFY(TypeIntoEntry(QStringLiteral("InputHigh"), high));
         QTRY_VERIFY(w.Find(QStringLiteral("co2NotificationValue"), high));
@@ -202,7 +212,7 @@ private slots:
         QVERIFY(w.Click(QStringLiteral("co2Switch")));
         QVERIFY(TypeIntoEntry(QStringLiteral("mailAddressEntry"), QStringLiteral("friend@example.com")));
         QVERIFY(w.Click(QStringLiteral("addMailButton")));
-        QVERIFY(w.WaitFor(QStringLiteral("element:mailAddress"), QStringLiteral("friend@example.com")));
+        QTRY_COMPARE(Count(QStringLiteral("element:mailAddress")), 2);
         QVERIFY(w.Screenshot(Shots, QStringLiteral("thresholds")));
         QVERIFY(w.Click(QStringLiteral("saveButton")));
         QVERIFY(w.WaitFor(QStringLiteral("alertMessage"), text("STR_SAVED_THRESHOLD")));
@@ -210,19 +220,24 @@ private slots:
         QVERIFY(w.Dismiss(text("STR_SAVED_THRESHOLD")));
         BackToTheOverview();
         const QString level = danger ? text("STR_CO2_BAD") : text("STR_CO2_NOT_GOOD");
-        QTRY_VERIFY_WITH_TIMEOUT(InCell(QStringLiteral("Kitchen"), QStringLiteral("EnvAdvisorStr"))->text == level,
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            InCell(QStringLiteral("Kitchen"), QStringLiteral("EnvAdvisorStr"))->text == level, 30000);
         QCOMPARE(InkOf(*InCell(QStringLiteral("Kitchen"), QStringLiteral("CO2"))),
                  danger ? QStringLiteral("Red") : QStringLiteral("Orange"));
         QVERIFY(w.Screenshot(Shots, QStringLiteral("overview-after-thresholds")));
 
         // The confirmation mail's link, followed by its addressee; the page then shows it approved.
-        const QJsonArray mails =
-            cloud.control("GET", QStringLiteral("/outbox?to=friend%40example.com")).json().value("mails").toArray();
+        const QJsonArray mails = cloud.control("GET", QStringLiteral("/outbox?to=friend%40example.com"))
+                                     .json()
+                                     .value("mails")
+                                     .toArray();
         QCOMPARE(mails.size(), 1);
         QCOMPARE(cloud.request("GET", QUrl(mails[0].toObject().value("link").toString())).status, 200);
         OpenSettingsRow(2);
-        QVERIFY(w.WaitFor(QStringLiteral("element:approval"), text("STR_APPROVAL")));
+        // The friend's row shows its approval label; the administrator's address is not approved.
+        QVERIFY(w.WaitFor(QStringLiteral("element:approval")));
+        QTRY_COMPARE(Count(QStringLiteral("element:mailAddress")), 2);
+        QCOMPARE(Count(QStringLiteral("element:approval")), 1);
         QVERIFY(w.Find(QStringLiteral("InputHigh"), high));
         QVERIFY(w.Screenshot(Shots, QStringLiteral("approved")));
         QVERIFY(w.Click(QStringLiteral("backButton")));
@@ -234,7 +249,8 @@ private slots:
         const QDate today = QDate::currentDate();
         const QDate first = today.addDays(-7);
         QVERIFY(w.Click(QStringLiteral("dateField")));
-        const QString day = QStringLiteral("day:%1-%2-%3").arg(first.year()).arg(first.month()).arg(first.day());
+        const QString day =
+            QStringLiteral("day:%1-%2-%3").arg(first.year()).arg(first.month()).arg(first.day());
         if (!w.WaitFor(day, {}, 3000))
             QVERIFY(w.Click(QStringLiteral("previousMonth")));
         QVERIFY(w.Screenshot(Shots, QStringLiteral("month-view")));
@@ -244,9 +260,10 @@ private slots:
         // The save dialog opens on the documents folder with the name of the days found.
         const QString name = QStringLiteral("tovrin2w_%1_%2_day.csv")
                                  .arg(first.toString(Qt::ISODate), today.addDays(-1).toString(Qt::ISODate));
-        QTest::qWait(3000);
+        QVERIFY2(w.WaitFor(QStringLiteral("fileNameTextField"), name), qPrintable(name));
+        QVERIFY(w.WaitFor(QStringLiteral("label"), QStringLiteral("Documents")));
         QVERIFY(w.Screenshot(Shots, QStringLiteral("save-dialog")));
-        QVERIFY(w.Xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QVERIFY(w.Click(QStringLiteral("label"), text("STR_SAVE")));
         const QString saved = home.filePath(QStringLiteral("Documents/") + name);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(saved), 30000);
         QVERIFY(w.Screenshot(Shots, QStringLiteral("saved")));
@@ -255,12 +272,14 @@ private slots:
         QFile file(saved);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
-        QCOMPARE(lines.first(), QStringLiteral("\"sensorName\",\"datetime\",\"Temperature\",\"Humidity\",\"CO2\""));
+        QCOMPARE(lines.first(),
+                 QStringLiteral("\"sensorName\",\"datetime\",\"Temperature\",\"Humidity\",\"CO2\""));
         QCOMPARE(lines.size(), 1 + 2 * 7 * 1440);
         QCOMPARE(lines.filter(QStringLiteral("\"Kitchen\",")).size(), 7 * 1440);
         QCOMPARE(lines.filter(QStringLiteral("\"Living room\",")).size(), 7 * 1440);
         QVERIFY(lines[1].startsWith(QStringLiteral("\"Living room\",\"") + first.toString(Qt::ISODate)));
-        QVERIFY(lines.last().startsWith(QStringLiteral("\"Kitchen\",\"") + today.addDays(-1).toString(Qt::ISODate)));
+        QVERIFY(lines.last().startsWith(QStringLiteral("\"Kitchen\",\"") +
+                                        today.addDays(-1).toString(Qt::ISODate)));
         QVERIFY(w.Close());
     }
 };
