@@ -1,6 +1,7 @@
 #include "ChangeThresholdPage.h"
 #include "App.h"
 #include "PageFlow.h"
+#include "PageHelpers.h"
 
 #include "kit/Application.h"
 #include "kit/Behaviors.h"
@@ -188,12 +189,6 @@ void ChangeThresholdPage::showBusy(bool busy)
     busyIndicator_.SetIsBusy(busy);
 }
 
-QCoro::Task<> ChangeThresholdPage::alert(QString title, QString message)
-{
-    const QString ok = AppResources::STR_OK();
-    co_await DisplayAlert(title, message, ok);
-}
-
 // ---- appearing ----
 
 void ChangeThresholdPage::OnAppearing()
@@ -263,7 +258,7 @@ QCoro::Task<> ChangeThresholdPage::LoadAsync()
         App::DebugLog(QStringLiteral("ChangeThresholdPage/mailingList=") + failure);
         const QString title = AppResources::STR_ERR();
         const QString message = AppResources::INVALID_NETWORK();
-        co_await alert(title, message);
+        co_await ShowAlert(this, title, message);
     }
 }
 
@@ -447,7 +442,7 @@ QCoro::Task<> ChangeThresholdPage::sendMail_Button_Clicked(Kit::Button* sender)
     }
     const QString title;
     const QString message = sent ? AppResources::STR_SEND_MAIL() : AppResources::STR_SEND_MAIL_FAIL();
-    co_await alert(title, message);
+    co_await ShowAlert(this, title, message);
 }
 
 QCoro::Task<> ChangeThresholdPage::addButton_Clicked()
@@ -464,7 +459,7 @@ QCoro::Task<> ChangeThresholdPage::addButton_Clicked()
         fault = AppResources::STR_SAME_MAIL();
     if (!fault.isEmpty()) {
         const QString title = AppResources::STR_ERR();
-        co_await alert(title, fault);
+        co_await ShowAlert(this, title, fault);
         co_return;
     }
     mailInfo mail;
@@ -547,7 +542,7 @@ QCoro::Task<> ChangeThresholdPage::save_button_Clicked()
     const QString fault = validate();
     if (!fault.isEmpty()) {
         const QString title = AppResources::STR_ERR();
-        co_await alert(title, fault);
+        co_await ShowAlert(this, title, fault);
         co_return;
     }
     PageFlow::BusyFlag running(saving_);
@@ -635,7 +630,7 @@ QCoro::Task<> ChangeThresholdPage::save_button_Clicked()
         if (mailSent)
             message += QStringLiteral("\r\n\r\n") + AppResources::STR_SEND_MAIL();
     }
-    co_await alert(title, message);
+    co_await ShowAlert(this, title, message);
     vm.setIsBusy(false);
     co_await PageFlow::PopIfShown(this);
 }

@@ -119,7 +119,6 @@ private:
     void targetChanged(ThresholdBinding& b, ThresholdBinding::From from, double value);
 
     QCoro::Task<> LoadAsync();
-    QCoro::Task<> alert(QString title, QString message);
     // The first failing check of the save as its message; empty when every check passes.
     QString validate() const;
     // Every button (exactly a Button) of every row enabled or disabled.

@@ -1,6 +1,7 @@
 #include "SaveCsvPage.h"
 #include "App.h"
 #include "PageFlow.h"
+#include "PageHelpers.h"
 
 #include "cloudkit/S3.h"
 #include "kit/Config.h"
@@ -115,13 +116,6 @@ void SaveCsvPage::StopIndicator()
     busyIndicator_.SetIsVisible(false);
 }
 
-QCoro::Task<> SaveCsvPage::alert(QString message)
-{
-    const QString title = AppResources::STR_ERR();
-    const QString ok = AppResources::STR_OK();
-    co_await DisplayAlert(title, message, ok);
-}
-
 QCoro::Task<> SaveCsvPage::OnSaveCsvDayDataButtonClicked()
 {
     // The overlay covers the button during an export; a click that still comes is not a second one.
@@ -136,7 +130,7 @@ QCoro::Task<> SaveCsvPage::OnSaveCsvDayDataButtonClicked()
     else if (endDatePicker_.Date() < startDatePicker_.Date())
         fault = AppResources::STR_END_AFTER_START();
     if (!fault.isEmpty()) {
-        co_await alert(fault);
+        co_await ShowErrorAlert(this, fault);
         co_return;
     }
     startIndicator();
@@ -150,23 +144,34 @@ QString SaveCsvPage::QuotedField(const QString& text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QStringList SaveCsvPage::SplitLines(const QString& text)
+QByteArray SaveCsvPage::PrefixedLines(const QByteArray& file, const QByteArray& prefix)
 {
-    QStringList lines;
+    QByteArray out;
+    const qsizetype n = file.size();
+    out.reserve(n + n / 32 * prefix.size());
+    bool header = true;
     qsizetype start = 0;
-    const qsizetype n = text.size();
+    const auto take = [&](qsizetype end) {
+        if (!header) {
+            if (!out.isEmpty())
+                out += "\r\n";
+            out += prefix;
+            out.append(file.constData() + start, end - start);
+        }
+        header = false;
+    };
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+        const char c = file[i];
+        if (c != '\r' && c != '\n')
             continue;
-        lines.append(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+        take(i);
+        if (c == '\r' && i + 1 < n && file[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
     if (start < n)
-        lines.append(text.mid(start));
-    return lines;
+        take(n);
+    return out;
 }
 
 QString SaveCsvPage::FileName(const QDate& first, const QDate& last)
@@ -183,15 +188,18 @@ QString SaveCsvPage::TemporaryFilePath()
     return QDir(folder).filePath(QString::fromLatin1(TemporaryFileName));
 }
 
-QCoro::Task<QStringList> SaveCsvPage::ReadS3BucketAsync(QString bucketName, CsvData csvData, QString sensorId)
+QCoro::Task<QByteArray> SaveCsvPage::ReadS3BucketAsync(QString bucketName, CsvData csvData, QString sensorId,
+                                                       bool checkBucket)
 {
     if (!m_client)
         throw ExportError("no storage client");
     const std::shared_ptr<CloudKit::AmazonS3Client> client = m_client;
     const QString path = TemporaryFilePath();
-    const bool exists = co_await CloudKit::AmazonS3Util::DoesS3BucketExistV2Async(*client, bucketName);
-    if (!exists)
-        throw ExportError("the bucket " + bucketName.toStdString() + " does not exist");
+    if (checkBucket) {
+        const bool exists = co_await CloudKit::AmazonS3Util::DoesS3BucketExistV2Async(*client, bucketName);
+        if (!exists)
+            throw ExportError("the bucket " + bucketName.toStdString() + " does not exist");
+    }
     // The key is only ever the object's name in the bucket, never a local path.
     const QString key = csvData.CsvDay.value_or(QString());
     if (key.isEmpty())
@@ -200,10 +208,8 @@ QCoro::Task<QStringList> SaveCsvPage::ReadS3BucketAsync(QString bucketName, CsvD
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ExportError("the downloaded file cannot be read: " + file.errorString().toStdString());
-    QStringList lines = SplitLines(QString::fromUtf8(file.readAll()));
-    const QString prefix = QuotedField(sensorId) + QLatin1Char(',');
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        lines[i].prepend(i == 0 ? QStringLiteral("\"sensorName\",") : prefix);
+    const QByteArray prefix = (QuotedField(sensorId) + QLatin1Char(',')).toUtf8();
+    const QByteArray lines = PrefixedLines(file.readAll(), prefix);
     co_return lines;
 }
 
@@ -215,11 +221,15 @@ QCoro::Task<> SaveCsvPage::SaveCsvFile()
     const QString end = endDatePicker_.Date().startOfDay(Qt::UTC).toString(pattern);
     std::optional<QString> failure;
     try {
-        QStringList collected;
+        // The lines as UTF-8, as the day files and the saved file have them.
+        QByteArray collected;
         std::optional<QDateTime> first;
         std::optional<QDateTime> last;
         bool found = false;
         const QString bucket = BUCKET_NAME();
+        // The bucket is checked before the first download of an export: it does not come and go
+        // between the files of one export (a download from a bucket that went fails all the same).
+        bool checkBucket = true;
         const QList<CS::SensorSettingsPtr> sensors = UserDataModel::Instance().Sensors().values();
         for (const CS::SensorSettingsPtr& sensor : sensors) {
             const QString sensorId = sensor->sensorId.value_or(QString());
@@ -239,18 +249,21 @@ QCoro::Task<> SaveCsvPage::SaveCsvFile()
             if (!last || *last < lastOfSensor)
                 last = lastOfSensor;
             for (const CsvData& entry : *reply->urlList) {
-                QStringList lines = co_await ReadS3BucketAsync(bucket, entry, name);
-                // The file's own header line goes.
-                if (!lines.isEmpty())
-                    lines.removeFirst();
-                collected.append(lines);
+                const QByteArray lines = co_await ReadS3BucketAsync(bucket, entry, name, checkBucket);
+                checkBucket = false;
+                if (lines.isEmpty())
+                    continue; // a file with its header line only
+                if (!collected.isEmpty())
+                    collected += "\r\n";
+                collected += lines;
             }
         }
         if (found && !collected.isEmpty()) {
             // The days of the files found, as the cloud dates them.
             const QString title = FileName(first->date(), last->date());
-            const QString text = QString::fromLatin1(HeaderLine) + QStringLiteral("\r\n") +
-                                 collected.join(QStringLiteral("\r\n"));
+            collected.prepend("\r\n").prepend(HeaderLine);
+            const QString text = QString::fromUtf8(collected);
+            collected.clear();
             ISaveFileService* service = Kit::DependencyService::Get<ISaveFileService>();
             if (!service)
                 throw ExportError("no save service");
@@ -266,11 +279,11 @@ QCoro::Task<> SaveCsvPage::SaveCsvFile()
         // Nothing is written: a part of the data would pass for all of it.
         App::DebugLog(QStringLiteral("SaveCsvFile/failed=") + *failure);
         const QString failed = AppResources::INVALID_NETWORK();
-        co_await alert(failed);
+        co_await ShowErrorAlert(this, failed);
         co_return;
     }
     const QString nothing = AppResources::STR_CSV_NODATA();
-    co_await alert(nothing);
+    co_await ShowErrorAlert(this, nothing);
 }
 
 VELMORA_PAGE_TYPE(SaveCsvPage)

@@ -7,7 +7,6 @@
 #include <QCoroTask>
 #include <QDate>
 #include <QString>
-#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
@@ -57,27 +56,27 @@ public:
     void resizeFont();
     QCoro::Task<> OnSaveCsvDayDataButtonClicked();
     QCoro::Task<> SaveCsvFile();
-    // Downloads one day file and gives its lines, the first with "sensorName" in front, every
-    // other with the (quoted) sensor name in front. Fails when the bucket is missing or the
-    // download fails.
-    static QCoro::Task<QStringList>
-    ReadS3BucketAsync(QString bucketName, ViewModel::DataClass::CsvData csvData, QString sensorId);
+    // Downloads one day file (through the one temporary file) and gives its lines after the
+    // file's own header line, each with the quoted sensor name and a comma in front, joined by
+    // CR LF, as UTF-8. The bucket is checked first when `checkBucket` (an export checks it once).
+    // Fails when the bucket is missing, its check fails or the download fails.
+    static QCoro::Task<QByteArray> ReadS3BucketAsync(QString bucketName,
+                                                     ViewModel::DataClass::CsvData csvData, QString sensorId,
+                                                     bool checkBucket = true);
     void startIndicator();
     void StopIndicator();
 
-    // The parts of the export, for tests and the benchmark.
     // The name between double quotes as a field, a quote inside it doubled.
     static QString QuotedField(const QString& text);
-    // The lines of a day file: CR LF, LF or CR end a line; a final line break adds no line.
-    static QStringList SplitLines(const QString& text);
+    // The lines of a day file after its first, each after `prefix`, joined by CR LF. CR LF, LF or
+    // CR end a line; a final line break adds no line; a file of one line gives nothing.
+    static QByteArray PrefixedLines(const QByteArray& file, const QByteArray& prefix);
     // "tovrin2w_" + first day + "_" + last day + "_day.csv".
     static QString FileName(const QDate& first, const QDate& last);
     // The temporary file's path in the application's local data folder.
     static QString TemporaryFilePath();
 
 private:
-    QCoro::Task<> alert(QString message);
-
     static std::shared_ptr<CloudKit::AmazonS3Client> m_client;
     bool exporting_ = false;
     Kit::Label PageTitle_{QStringLiteral("PageTitle")};

@@ -1,6 +1,7 @@
 #include "SensorListPage.h"
 #include "App.h"
 #include "PageFlow.h"
+#include "PageHelpers.h"
 
 #include "kit/PageTypes.h"
 #include "kit/Timing.h"
@@ -89,19 +90,13 @@ SensorDataV2* SensorListPage::freshRow(const QString& sensorId)
     return nullptr;
 }
 
-QCoro::Task<> SensorListPage::alert(QString title, QString message)
-{
-    const QString ok = AppResources::STR_OK();
-    co_await DisplayAlert(title, message, ok);
-}
-
 QCoro::Task<> SensorListPage::failAndLeave(QString operation, QString detail, QString message)
 {
     vm.setIsBusy(false);
     if (!detail.isEmpty())
         App::DebugLog(operation + QStringLiteral("/failed=") + detail);
     const QString title = AppResources::STR_ERR();
-    co_await alert(title, message);
+    co_await ShowAlert(this, title, message);
     co_await PageFlow::PopIfShown(this);
 }
 
@@ -143,7 +138,7 @@ QCoro::Task<> SensorListPage::Handle_ItemTapped(QObject* item)
                     const QString title;
                     const QString message = fresh->IsOffline() ? AppResources::STR_OFFLINE_WARNING()
                                                                : AppResources::STR_LATAST_FW();
-                    co_await alert(title, message);
+                    co_await ShowAlert(this, title, message);
                 }
                 break;
             default:
@@ -163,9 +158,7 @@ QCoro::Task<> SensorListPage::DeleteSensor(QString sensorId)
 {
     const QString title = AppResources::STR_CONFIRMATION();
     const QString question = AppResources::STR_SENSOR_INITIALIZE_CONFIRMATION();
-    const QString yes = AppResources::STR_YES();
-    const QString no = AppResources::STR_NO();
-    const bool answer = co_await DisplayAlert(title, question, yes, no);
+    const bool answer = co_await AskYesNo(this, title, question);
     App::DebugLog(QStringLiteral("Answer: ") + (answer ? QStringLiteral("True") : QStringLiteral("False")));
     if (!answer)
         co_return;
@@ -192,7 +185,7 @@ QCoro::Task<> SensorListPage::DeleteSensor(QString sensorId)
     vm.setIsBusy(false);
     const QString doneTitle = AppResources::STR_SENSOR_INITIALIZE_COMPLETE_TITLE();
     const QString done = AppResources::STR_SENSOR_INITIALIZE_COMPLETE();
-    co_await alert(doneTitle, done);
+    co_await ShowAlert(this, doneTitle, done);
     if (UserDataModel::Instance().Sensors().isEmpty()) {
         // The last sensor went: the menu loses its sensor row and the shell shows the set-up page.
         if (App* app = App::Current()) {
@@ -221,7 +214,7 @@ QCoro::Task<> SensorListPage::ChangeDeviceName(CS::SensorSettingsPtr sensor)
         // Only an empty name is refused; blanks are a name like any other.
         const QString errTitle = AppResources::STR_ERR();
         const QString invalid = AppResources::STR_INPUT_CORRECT_SENSOR_NAME();
-        co_await alert(errTitle, invalid);
+        co_await ShowAlert(this, errTitle, invalid);
         co_return;
     }
 
@@ -252,7 +245,7 @@ QCoro::Task<> SensorListPage::ChangeDeviceName(CS::SensorSettingsPtr sensor)
     vm.setIsBusy(false);
     const QString doneTitle = AppResources::STR_CHANGE_NAME_COMPLETE_TITLE();
     const QString done = AppResources::STR_CHANGE_NAME_COMPLETE();
-    co_await alert(doneTitle, done);
+    co_await ShowAlert(this, doneTitle, done);
     co_await PageFlow::PopIfShown(this);
 }
 
@@ -262,9 +255,7 @@ QCoro::Task<> SensorListPage::UpdateFirmware(QString sensorId)
     const QString question = AppResources::STR_DO_YOU_UPDATE_FIRMWARE() + QStringLiteral("\n\n") +
                              AppResources::STR_UPDATE_INFO() + QStringLiteral("\n") +
                              UserDataModel::Instance().latestFirmwareUpdateText;
-    const QString yes = AppResources::STR_YES();
-    const QString no = AppResources::STR_NO();
-    const bool answer = co_await DisplayAlert(title, question, yes, no);
+    const bool answer = co_await AskYesNo(this, title, question);
     if (!answer)
         co_return;
 
@@ -312,7 +303,7 @@ QCoro::Task<> SensorListPage::confirmUpdate(QString sensorId)
             vm.setIsBusy(false);
             const QString title = AppResources::STR_COMPLETE();
             const QString done = AppResources::STR_COMPLETE_UPDATE_FIRMWARE();
-            co_await alert(title, done);
+            co_await ShowAlert(this, title, done);
             try {
                 co_await UserDataModel::Instance().GetLatestFwVersion();
                 co_await UserDataModel::Instance().GetSelectedFwVersion(sensorId);

@@ -53,7 +53,6 @@ private:
     void showBusy(bool busy);
     // The row's cell in a fresh read of the list, by sensor id; null when there is none.
     ViewModel::DataClass::SensorDataV2* freshRow(const QString& sensorId);
-    QCoro::Task<> alert(QString title, QString message);
     // The failure of one action: overlay hidden, a diagnostic line, the action's alert, the
     // page left.
     QCoro::Task<> failAndLeave(QString operation, QString detail, QString message);

@@ -65,6 +65,15 @@ class SaveCsvPageTest : public QObject {
         return QTest::qWaitFor([page] { return !page->IsExporting() && page->RunningHandlers() == 0; },
                                30000);
     }
+    // The day-file lists asked for since the page was opened (the overview under it asks for
+    // readings of its own).
+    int DayFileLists()
+    {
+        int n = 0;
+        for (const Recorded& r : scene.Requests("GET", "/data/"))
+            n += r.raw.value("path").toString().endsWith("/day/csv") ? 1 : 0;
+        return n;
+    }
     // A day file as the storage serves it, fetched with the account's own credentials.
     QByteArray RawDayFile(const QString& sensorId, const QDate& day)
     {
@@ -127,7 +136,7 @@ private slots:
         QVERIFY(Export(page, start, end, today));
         QCOMPARE(scene.LastTitle(), AppResources::STR_ERR());
         QCOMPARE(scene.Messages(), QStringList{message});
-        QVERIFY(scene.Requests("GET", "/data").isEmpty());
+        QCOMPARE(DayFileLists(), 0);
         QVERIFY(!page->busyScreen()->IsVisible());
         QVERIFY(Await(scene.Detail()->PopAsync()).value);
     }
@@ -153,9 +162,11 @@ private slots:
         for (const auto& s : sensors) {
             const QString quoted = '"' + QString(*s->name).replace("\"", "\"\"") + "\",";
             for (int d : {-3, -2}) {
+                // The cloud ends every line of a day file with CR LF, the last one too.
                 QStringList lines =
-                    SaveCsvPage::SplitLines(QString::fromUtf8(RawDayFile(*s->sensorId, today.addDays(d))));
-                QVERIFY(lines.size() > 2);
+                    QString::fromUtf8(RawDayFile(*s->sensorId, today.addDays(d))).split("\r\n");
+                QVERIFY(lines.size() > 3);
+                QCOMPARE(lines.takeLast(), QString());
                 lines.removeFirst();
                 for (const QString& l : lines)
                     expected << quoted + l;
@@ -165,7 +176,7 @@ private slots:
         const QByteArray written = ReadFile(Saved());
         QCOMPARE(QString::fromUtf8(written), expected.join("\r\n"));
         QVERIFY(!written.endsWith('\n'));
-        QCOMPARE(scene.Requests("GET", "/data").size(), 2);
+        QCOMPARE(DayFileLists(), 2); // one list per sensor
 
         // An RFC 4180 reader sees five fields in every row and the names as they are.
         QProcess python;
@@ -185,6 +196,26 @@ private slots:
         QCOMPARE(read.value("rows").toInt(), 1 + dataLines);
         QCOMPARE(read.value("widths").toArray(), QJsonArray{5});
         QCOMPARE(read.value("names").toArray(), (QJsonArray{*sensors[0]->name, *sensors[1]->name}));
+    }
+
+    void dayFileLines_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("lines");
+        QTest::newRow("CR LF") << QByteArray("h\r\na\r\nb\r\n") << QByteArray("P,a\r\nP,b");
+        QTest::newRow("LF, no final break") << QByteArray("h\na\nb") << QByteArray("P,a\r\nP,b");
+        QTest::newRow("CR") << QByteArray("h\ra\r\r\nb") << QByteArray("P,a\r\nP,\r\nP,b");
+        QTest::newRow("header only") << QByteArray("h\r\n") << QByteArray();
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+        QTest::newRow("UTF-8 kept") << QByteArray("h\n\"寝室\",1") << QByteArray("P,\"寝室\",1");
+    }
+    void dayFileLines()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, lines);
+        QCOMPARE(SaveCsvPage::PrefixedLines(file, "P,"), lines);
+        QCOMPARE(SaveCsvPage::QuotedField(QStringLiteral("Say \"hi\", twice")),
+                 QStringLiteral("\"Say \"\"hi\"\", twice\""));
     }
 
     void fileNameFromTheFilesFound()
