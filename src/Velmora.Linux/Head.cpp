@@ -2,12 +2,14 @@
 #include "ChangeApService.h"
 #include "KeychainCredentialStore.h"
 #include "SaveFileService.h"
+#include "UiProbe.h"
 
 #include "kit/DebugLog.h"
 #include "kit/DependencyService.h"
 #include "kit/WebView.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QQmlExtensionPlugin>
@@ -70,7 +72,7 @@ Window* Window::Current()
     return currentWindow;
 }
 
-void Window::ResetForTests()
+void Window::Destroy()
 {
     delete currentWindow;
     currentWindow = nullptr;
@@ -176,6 +178,9 @@ int Program::Main(int argc, char** argv, MainPage::SharedAppFactory sharedApp)
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral("velmora"), QIcon(QStringLiteral(":/Assets/Square44x44Logo.scale-200.png"))));
     // The controls' look of the platform the application was designed for, unless the user chose one.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
         QQuickStyle::setStyle(QStringLiteral("Universal"));
@@ -201,6 +206,7 @@ int Program::Main(int argc, char** argv, MainPage::SharedAppFactory sharedApp)
     server.setSocketOptions(QLocalServer::UserAccessOption);
     server.listen(serverName);
 
+    UiProbe::StartIfAsked(&qtApp);
     MainPage::SetSharedAppFactory(std::move(sharedApp));
     App* head = new App();
     head->setParent(&qtApp);
@@ -216,7 +222,11 @@ int Program::Main(int argc, char** argv, MainPage::SharedAppFactory sharedApp)
         });
     });
     head->OnLaunched({arguments, prelaunch});
-    return qtApp.exec();
+    const int exitCode = qtApp.exec();
+    // The window's QML goes before the pages it shows, then the application with its pages.
+    Window::Destroy();
+    delete head;
+    return exitCode;
 }
 
 } // namespace Velmora::Linux
