@@ -55,8 +55,8 @@ class AccountsJourney : public QObject {
     void SignInFromTheForm()
     {
         QVERIFY(w.Click(QStringLiteral("LoginButton")));
-        QVERIFY2(w.WaitFor(QStringLiteral("navigationTitle"), text("STR_SENSOR"), 60000),
-                 "the overview shows");
+        QVERIFY2(w.WaitFor(QStringLiteral("content:SensorDataPage"), {}, 60000), "the overview shows");
+        QVERIFY(w.WaitFor(QStringLiteral("SensorName")));
     }
 
 private slots:
