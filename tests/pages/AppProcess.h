@@ -12,6 +12,7 @@
 #include "pages/SignUpPage.h"
 #include "services/UserDataModel.h"
 
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QPointer>
 
@@ -35,11 +36,18 @@ public:
         Kit::AlertPresenter::Install(nullptr);
     }
 
-    // Ends the running process as a quit does: the stores are saved, then it is gone.
+    // Ends the running process as a quit does: the stores are saved, then it is gone. What its
+    // pages still do (the overview's first refresh, a token renewal) ends first: in this one test
+    // process such work would otherwise outlive its application and write the next one's stores.
     void EndProcess()
     {
         if (!app)
             return;
+        QDeadlineTimer deadline(60000);
+        while (PagesAtWork() && !deadline.hasExpired())
+            QTest::qWait(10);
+        if (PagesAtWork())
+            qWarning("pages of the ending process are still at work");
         app->SetQuitHandler([](int) {});
         Await(app->QuitAsync(0));
         app->SetMainPage(nullptr);
@@ -58,6 +66,28 @@ public:
                        &secrets);
         Await(app->Load());
         QTRY_VERIFY_WITH_TIMEOUT(app->IsFirstPageShown(), 30000);
+    }
+
+    // Whether a page of the running process (the main page, the kept shell, what they hold, the
+    // modal pages) has a handler under way.
+    bool PagesAtWork() const
+    {
+        if (!app)
+            return false;
+        QList<Kit::Page*> pages{app->MainPage(), app->FlyoutShell()};
+        pages << app->ModalStack();
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            Kit::Page* page = pages.at(i);
+            if (!page)
+                continue;
+            if (page->RunningHandlers() > 0)
+                return true;
+            if (auto* flyout = qobject_cast<Kit::FlyoutPage*>(page))
+                pages << flyout->Flyout() << flyout->Detail();
+            else if (auto* nav = qobject_cast<Kit::NavigationPage*>(page))
+                pages << nav->Stack();
+        }
+        return false;
     }
 
     // The sign-in page at the root of the main page, when that is the sign-in navigation page.
