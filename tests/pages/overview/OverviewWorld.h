@@ -4,8 +4,8 @@
 // alerts, a quit that the test observes, a fixed clock, a small time scale, and a recording
 // network that plays the cloud of a few sensors (readings, the last hour, firmware, tokens).
 #include "Await.h"
-#include "pages/PagesAtWork.h"
 #include "RecordingNetwork.h"
+#include "pages/PagesAtWork.h"
 
 #include "kit/Alerts.h"
 #include "kit/Application.h"
