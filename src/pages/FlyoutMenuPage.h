@@ -72,7 +72,7 @@ public:
     // Builds the rows again from the sensor list and hands them to the list view.
     void ReloadFlyoutPage();
 
-    // The rows' targets; the set-up start page is not part of the application yet.
+    // The rows' targets.
     static PageType SensorRowTarget();
     static PageType AddSensorRowTarget();
     static PageType SettingRowTarget();

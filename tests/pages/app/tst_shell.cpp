@@ -171,8 +171,14 @@ private slots:
         QVERIFY(detail->RootPage()->IsAppeared());
     }
 
+<<<<<<< HEAD
     // The sensor row picks its sensor before the overview is made; every selection change
     // closes the flyout, also a cleared one; a row whose page is not built yet leads nowhere.
+=======
+    // The sensor row picks its sensor before the overview is made; the other rows leave it; every
+    // selection change closes the flyout, also a cleared one; rows whose pages are not built yet
+    // lead nowhere.
+>>>>>>> main
     void choosingRows()
     {
         model().SetSensors(Three);
@@ -185,8 +191,12 @@ private slots:
         list->Select(1); // add sensor
         QVERIFY(!shell->IsPresented());
         QCOMPARE(shell->PreviousIndex(), 1);
-        QCOMPARE(shell->Detail(), before);
+        QVERIFY(shell->Detail() != before);
+        QVERIFY(qobject_cast<AddSensorPage*>(detailRoot(shell)));
+        QCOMPARE(qobject_cast<Kit::NavigationPage*>(shell->Detail())->BarBackgroundColor(),
+                 QColor(21, 19, 60));
         QCOMPARE(model().CurrentSensorId(), QStringLiteral("zefra-c"));
+        before = shell->Detail();
 
         shell->SetIsPresented(true);
         list->Select(2); // settings: the settings menu as a new root detail

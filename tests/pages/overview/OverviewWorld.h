@@ -5,6 +5,7 @@
 // network that plays the cloud of a few sensors (readings, the last hour, firmware, tokens).
 #include "Await.h"
 #include "RecordingNetwork.h"
+#include "pages/PagesAtWork.h"
 
 #include "kit/Alerts.h"
 #include "kit/Application.h"
@@ -84,7 +85,10 @@ public:
     }
     ~OverviewWorld()
     {
+        // Gone from the window first (its timer stops), then let what it still runs end here.
+        const auto pages = Testing::PagesOf(app);
         app.SetMainPage(nullptr);
+        Testing::WaitUntilIdle(pages);
         cloud.reset();
         CS::AWSHelper::ResetForTests();
         CS::UserDataModel::Instance().ResetForTests();
