@@ -171,14 +171,8 @@ private slots:
         QVERIFY(detail->RootPage()->IsAppeared());
     }
 
-<<<<<<< HEAD
-    // The sensor row picks its sensor before the overview is made; every selection change
-    // closes the flyout, also a cleared one; a row whose page is not built yet leads nowhere.
-=======
     // The sensor row picks its sensor before the overview is made; the other rows leave it; every
-    // selection change closes the flyout, also a cleared one; rows whose pages are not built yet
-    // lead nowhere.
->>>>>>> main
+    // selection change closes the flyout, also a cleared one.
     void choosingRows()
     {
         model().SetSensors(Three);
