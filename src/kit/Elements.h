@@ -104,10 +104,10 @@ class Label : public Velmora::Kit::View {
     Q_PROPERTY(bool IsBold READ IsBold WRITE SetIsBold NOTIFY IsBoldChanged)
     Q_PROPERTY(QString HorizontalTextAlignment READ HorizontalTextAlignment WRITE SetHorizontalTextAlignment
                    NOTIFY HorizontalTextAlignmentChanged)
+    Q_PROPERTY(QString LineBreakMode READ LineBreakMode WRITE SetLineBreakMode NOTIFY LineBreakModeChanged)
     Q_MOC_INCLUDE("FormattedText.h")
     // Text made of spans (FormattedText.h); null for a plain label.
     Q_PROPERTY(Velmora::Kit::FormattedString* FormattedText READ FormattedText NOTIFY FormattedTextChanged)
-    Q_PROPERTY(QString LineBreakMode READ LineBreakMode WRITE SetLineBreakMode NOTIFY LineBreakModeChanged)
 public:
     using View::View;
     QString Text() const { return text_; }
@@ -149,8 +149,8 @@ private:
     QString fontSize_ = QStringLiteral("Default");
     bool bold_ = false;
     QString alignment_ = QStringLiteral("Start");
-    FormattedString* formattedText_ = nullptr;
     QString lineBreakMode_ = QStringLiteral("WordWrap");
+    FormattedString* formattedText_ = nullptr;
 };
 
 class Button : public Velmora::Kit::View {

@@ -1,5 +1,6 @@
 #include "FlyoutMenuPage.h"
 #include "AppSettingPage.h"
+#include "AddSensorPage.h"
 #include "SensorDataPage.h"
 
 #include "kit/PageTypes.h"
@@ -49,8 +50,7 @@ PageType FlyoutMenuPage::SensorRowTarget()
 
 PageType FlyoutMenuPage::AddSensorRowTarget()
 {
-    // The set-up pages come later: until then the row is shown and leads nowhere.
-    return PageType::NotYetBuilt(QStringLiteral("AddSensorPage"));
+    return PageType::Of<AddSensorPage>();
 }
 
 PageType FlyoutMenuPage::SettingRowTarget()

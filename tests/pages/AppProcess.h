@@ -4,6 +4,7 @@
 // model forgotten), which then chooses its first page. Alerts are answered by a script; the
 // platform's network state is set by hand.
 #include "CloudTest.h"
+#include "PagesAtWork.h"
 
 #include "kit/Alerts.h"
 #include "kit/Essentials.h"
@@ -12,6 +13,7 @@
 #include "pages/SignUpPage.h"
 #include "services/UserDataModel.h"
 
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QPointer>
 
@@ -35,11 +37,18 @@ public:
         Kit::AlertPresenter::Install(nullptr);
     }
 
-    // Ends the running process as a quit does: the stores are saved, then it is gone.
+    // Ends the running process as a quit does: the stores are saved, then it is gone. What its
+    // pages still do (the overview's first refresh, a token renewal) ends first: in this one test
+    // process such work would otherwise outlive its application and write the next one's stores.
     void EndProcess()
     {
         if (!app)
             return;
+        QDeadlineTimer deadline(60000);
+        while (PagesAtWork() && !deadline.hasExpired())
+            QTest::qWait(10);
+        if (PagesAtWork())
+            qWarning("pages of the ending process are still at work");
         app->SetQuitHandler([](int) {});
         Await(app->QuitAsync(0));
         app->SetMainPage(nullptr);
@@ -58,6 +67,13 @@ public:
                        &secrets);
         Await(app->Load());
         QTRY_VERIFY_WITH_TIMEOUT(app->IsFirstPageShown(), 30000);
+    }
+
+    // Whether a page of the running process (the main page, the kept shell, what they hold, the
+    // modal pages) has a handler under way.
+    bool PagesAtWork() const
+    {
+        return app && Testing::AnyAtWork(Testing::PagesOf(*app, {app->FlyoutShell()}));
     }
 
     // The sign-in page at the root of the main page, when that is the sign-in navigation page.
