@@ -152,7 +152,7 @@ QCoro::Task<> AccountSettingPage::ChangePassword(QString oldPassword, QString ne
         const QString done = AppResources::STR_COMPLETE_CHANGE_PASSWORD();
         co_await ShowAlert(this, title, done);
         // Back, unless the user has gone back already.
-    co_await PageFlow::PopIfShown(this);
+        co_await PageFlow::PopIfShown(this);
         co_return;
     }
 

@@ -59,6 +59,12 @@ class AccountSetting : public QObject {
         CS::Uty::StoreParam(QStringLiteral("ThresholdHigh"), QStringLiteral("1500"));
         CS::Uty::StoreSsidPassword(QStringLiteral("HomeNet"), QStringLiteral("wifi-secret"));
         Await(p.app->SavePropertiesAsync());
+        // The overview under the page has loaded its readings (a renewal that a row makes fail
+        // is then this page's alone), and an end of the process is only recorded.
+        Kit::Page* overview = scene.Detail()->RootPage();
+        if (!QTest::qWaitFor([overview] { return overview->RunningHandlers() == 0; }, 20000))
+            return {};
+        WatchQuit();
         QPointer<AccountSettingPage> page = scene.Push(new AccountSettingPage());
         scene.alerts.ClearHistory();
         scene.f.ClearRequests();
@@ -113,6 +119,9 @@ private slots:
     {
         scene.ClearFaults();
         Kit::Clock::Set(nullptr);
+        // The next start begins on a device without this row's tokens (a row may have revoked them).
+        p.EndProcess();
+        p.ForgetEverything();
     }
 
     void addressLine_data()
@@ -245,6 +254,7 @@ private slots:
         QCOMPARE(r.overlay, (QList<bool>{true, false}));
         QVERIFY(!page->busyIndicator()->IsBusy());
         QVERIFY(scene.IsShown(page));
+        QCOMPARE(quits_, 0);
         QCOMPARE(page->CurrentPasswordEntry()->Text(), current);
         QCOMPARE(page->NewPasswordEntry()->Text(), NewPassword);
         QCOMPARE(Snapshot().secrets.value(QStringLiteral("UserPassword")), kPassword);
@@ -278,7 +288,6 @@ private slots:
     {
         QPointer<AccountSettingPage> page = Open();
         QVERIFY(page);
-        WatchQuit();
         const Stored before = Snapshot();
         scene.alerts.AnswerNext(false);
         const HandlerRun r =
@@ -303,7 +312,6 @@ private slots:
         const Stored before = Snapshot();
         for (const QString& key : TokenKeys)
             QVERIFY(before.secrets.contains(key));
-        WatchQuit();
         DiagnosticCapture lines;
         scene.alerts.AnswerNext(true);
         const HandlerRun r =
@@ -336,7 +344,6 @@ private slots:
     {
         QPointer<AccountSettingPage> page = Open();
         QVERIFY(page);
-        WatchQuit();
         const Stored before = Snapshot();
         scene.alerts.AnswerNext(false);
         const HandlerRun r =
@@ -355,7 +362,6 @@ private slots:
     {
         QPointer<AccountSettingPage> page = Open();
         QVERIFY(page);
-        WatchQuit();
         const Stored before = Snapshot();
         Inject({IdpFault(QStringLiteral("DeleteUser"), QStringLiteral("drop"))});
         scene.alerts.AnswerNext(true);
@@ -383,7 +389,6 @@ private slots:
         const Stored before = Snapshot();
         QVERIFY(before.settings.contains(QStringLiteral("ThresholdLow")));
         QVERIFY(before.secrets.contains(QStringLiteral("SSID_HomeNet")));
-        WatchQuit();
         Stored atAlert;
         int alerts = 0;
         scene.alerts.AnswerNext(true);

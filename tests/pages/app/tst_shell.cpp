@@ -8,6 +8,7 @@
 #include "kit/MessagingCenter.h"
 #include "pages/AddSensorPage.h"
 #include "pages/App.h"
+#include "pages/AppSettingPage.h"
 #include "pages/MainPage.h"
 #include "pages/SensorDataPage.h"
 #include "pages/SignUpPage.h"
@@ -171,8 +172,7 @@ private slots:
     }
 
     // The sensor row picks its sensor before the overview is made; the other rows leave it; every
-    // selection change closes the flyout, also a cleared one; rows whose pages are not built yet
-    // lead nowhere.
+    // selection change closes the flyout, also a cleared one.
     void choosingRows()
     {
         model().SetSensors(Three);
@@ -193,9 +193,12 @@ private slots:
         before = shell->Detail();
 
         shell->SetIsPresented(true);
-        list->Select(2); // settings
+        list->Select(2); // settings: the settings menu as a new root detail
         QVERIFY(!shell->IsPresented());
-        QCOMPARE(shell->Detail(), before);
+        QVERIFY(shell->Detail() != before);
+        QVERIFY(qobject_cast<AppSettingPage*>(detailRoot(shell)));
+        QCOMPARE(model().CurrentSensorId(), QStringLiteral("zefra-c"));
+        before = shell->Detail();
 
         shell->SetIsPresented(true);
         list->Select(0); // sensors
