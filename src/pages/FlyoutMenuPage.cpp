@@ -1,6 +1,6 @@
 #include "FlyoutMenuPage.h"
-#include "AppSettingPage.h"
 #include "AddSensorPage.h"
+#include "AppSettingPage.h"
 #include "SensorDataPage.h"
 
 #include "kit/PageTypes.h"
