@@ -204,14 +204,9 @@ QCoro::Task<> ChangeThresholdPage::LoadAsync()
     vm.setLowValue(low / 100);
     vm.setHighValue(high / 100);
 
-    std::optional<GetMailAddressResponse> reply;
-    QString failure;
-    try {
-        std::optional<GetMailAddressResponse> answered = co_await AWSHelper::API::GetMailAddressUser();
-        reply = std::move(answered);
-    } catch (...) {
-        failure = PageFlow::DescribeError(std::current_exception());
-    }
+    auto call = AWSHelper::API::GetMailAddressUser();
+    const auto listed = co_await PageFlow::Attempt(std::move(call));
+    const std::optional<GetMailAddressResponse>& reply = listed.reply;
     // The rows are built afresh each time: the list is the cloud's, not the rows' of last time.
     mailAddressStack_.Clear();
     // No first entry (also a failed request): an empty list, which is the administrator alone.
@@ -254,8 +249,8 @@ QCoro::Task<> ChangeThresholdPage::LoadAsync()
     loaded_ = true;
     emit Loaded();
 
-    if (!failure.isEmpty()) {
-        App::DebugLog(QStringLiteral("ChangeThresholdPage/mailingList=") + failure);
+    if (listed.failed) {
+        App::DebugLog(QStringLiteral("ChangeThresholdPage/mailingList=") + listed.failure);
         const QString title = AppResources::STR_ERR();
         const QString message = AppResources::INVALID_NETWORK();
         co_await ShowAlert(this, title, message);
@@ -432,16 +427,13 @@ QCoro::Task<> ChangeThresholdPage::sendMail_Button_Clicked(Kit::Button* sender)
     PostConfirmMailAddressRequest confirm;
     confirm.mailAddress = QList<QString>{label->Text()};
     const std::optional<PostConfirmMailAddressRequest> request = confirm;
-    bool sent = false;
-    try {
-        const std::optional<CommonResponse> reply =
-            co_await AWSHelper::API::PostConfirmMailAddressUser(request);
-        sent = reply && reply->IsSuccess();
-    } catch (...) {
-        App::DebugLog(QStringLiteral("sendMail/failed=") + PageFlow::DescribeError(std::current_exception()));
-    }
+    auto call = AWSHelper::API::PostConfirmMailAddressUser(request);
+    const auto sent = co_await PageFlow::Attempt(std::move(call));
+    if (sent.failed)
+        App::DebugLog(QStringLiteral("sendMail/failed=") + sent.failure);
     const QString title;
-    const QString message = sent ? AppResources::STR_SEND_MAIL() : AppResources::STR_SEND_MAIL_FAIL();
+    const QString message =
+        sent.Succeeded() ? AppResources::STR_SEND_MAIL() : AppResources::STR_SEND_MAIL_FAIL();
     co_await ShowAlert(this, title, message);
 }
 
@@ -519,18 +511,14 @@ namespace {
 // One sensor's update; true when the cloud took it.
 QCoro::Task<bool> patchSensor(QString sensorId, std::optional<PatchSensorSettingsRequest> request)
 {
-    try {
-        const std::optional<CommonResponse> reply =
-            co_await AWSHelper::API::PatchSensorSettings(sensorId, request);
-        if (reply && reply->IsSuccess())
-            co_return true;
-        App::DebugLog(QStringLiteral("save/patch=") + sensorId + QStringLiteral(" errorCode ") +
-                      QString::number(reply ? reply->errorCode : 0));
-    } catch (...) {
-        App::DebugLog(QStringLiteral("save/patch=") + sensorId + QStringLiteral(" ") +
-                      PageFlow::DescribeError(std::current_exception()));
-    }
-    co_return false;
+    auto call = AWSHelper::API::PatchSensorSettings(sensorId, request);
+    const auto patched = co_await PageFlow::Attempt(std::move(call));
+    if (!patched.Succeeded())
+        App::DebugLog(QStringLiteral("save/patch=") + sensorId + QLatin1Char(' ') +
+                      (patched.failed ? patched.failure
+                                      : QStringLiteral("errorCode ") +
+                                            QString::number(patched.reply ? patched.reply->errorCode : 0)));
+    co_return patched.Succeeded();
 }
 
 } // namespace

@@ -164,18 +164,12 @@ QCoro::Task<> SensorListPage::DeleteSensor(QString sensorId)
         co_return;
 
     vm.setIsBusy(true);
-    std::optional<CommonResponse> reply;
-    QString failure;
-    try {
-        std::optional<CommonResponse> answered = co_await AWSHelper::API::DeleteSensor(sensorId);
-        reply = std::move(answered);
-    } catch (...) {
-        failure = PageFlow::DescribeError(std::current_exception());
-    }
-    if (!reply || !reply->IsSuccess()) {
+    auto call = AWSHelper::API::DeleteSensor(sensorId);
+    const auto deleted = co_await PageFlow::Attempt(std::move(call));
+    if (!deleted.Succeeded()) {
         const QString operation = QStringLiteral("DeleteSensor");
         const QString message = AppResources::STR_ERR_FAILED_TO_DELETE_SENSOR();
-        co_await failAndLeave(operation, failure, message);
+        co_await failAndLeave(operation, deleted.failure, message);
         co_await reloadSensors(operation);
         co_return;
     }
@@ -221,23 +215,16 @@ QCoro::Task<> SensorListPage::ChangeDeviceName(CS::SensorSettingsPtr sensor)
     vm.setIsBusy(true);
     const Text previous = sensor->name;
     sensor->name = *answer;
-    std::optional<CommonResponse> reply;
-    QString failure;
-    try {
-        const std::optional<SensorSettings> settings = *sensor;
-        const std::optional<PatchSensorSettingsRequest> request = PatchSensorSettingsRequest::Parse(settings);
-        const QString id = request->sensorId.value_or(QString());
-        std::optional<CommonResponse> answered = co_await AWSHelper::API::PatchSensorSettings(id, request);
-        reply = std::move(answered);
-    } catch (...) {
-        failure = PageFlow::DescribeError(std::current_exception());
-    }
+    const std::optional<SensorSettings> settings = *sensor;
+    const std::optional<PatchSensorSettingsRequest> request = PatchSensorSettingsRequest::Parse(settings);
+    auto call = AWSHelper::API::PatchSensorSettings(request->sensorId.value_or(QString()), request);
+    const auto renamed = co_await PageFlow::Attempt(std::move(call));
     const QString operation = QStringLiteral("ChangeDeviceName");
-    if (!reply || !reply->IsSuccess()) {
+    if (!renamed.Succeeded()) {
         // The cloud kept the old name: so does the model, also when the reload below fails.
         sensor->name = previous;
         const QString failed = AppResources::STR_ERR_FAILED_TO_CHANGE_NAME();
-        co_await failAndLeave(operation, failure, failed);
+        co_await failAndLeave(operation, renamed.failure, failed);
         co_await reloadSensors(operation);
         co_return;
     }
@@ -260,25 +247,19 @@ QCoro::Task<> SensorListPage::UpdateFirmware(QString sensorId)
         co_return;
 
     vm.setIsBusy(true);
-    std::optional<CommonResponse> reply;
-    QString failure;
-    try {
-        PostUpdateSensorRequest update;
-        update.mode = QStringLiteral("mcu");
-        update.fwName = QString(QLatin1String(""));
-        const std::optional<PostUpdateSensorRequest> request = update;
-        std::optional<CommonResponse> answered = co_await AWSHelper::API::PostUpdateSensor(sensorId, request);
-        reply = std::move(answered);
-    } catch (...) {
-        failure = PageFlow::DescribeError(std::current_exception());
-    }
-    if (reply && reply->IsSuccess()) {
+    PostUpdateSensorRequest update;
+    update.mode = QStringLiteral("mcu");
+    update.fwName = QString(QLatin1String(""));
+    const std::optional<PostUpdateSensorRequest> request = update;
+    auto call = AWSHelper::API::PostUpdateSensor(sensorId, request);
+    const auto requested = co_await PageFlow::Attempt(std::move(call));
+    if (requested.Succeeded()) {
         co_await confirmUpdate(sensorId);
         co_return;
     }
     const QString operation = QStringLiteral("UpdateFirmware");
     const QString failed = AppResources::STR_FIRMWARE_UPDATE_FAIL();
-    co_await failAndLeave(operation, failure, failed);
+    co_await failAndLeave(operation, requested.failure, failed);
 }
 
 QCoro::Task<> SensorListPage::confirmUpdate(QString sensorId)
@@ -286,20 +267,14 @@ QCoro::Task<> SensorListPage::confirmUpdate(QString sensorId)
     const QString operation = QStringLiteral("confirmUpdate");
     const QString failed = AppResources::STR_FIRMWARE_UPDATE_FAIL();
     for (int i = 0; i < FirmwarePolls; ++i) {
-        std::optional<GetFwVersionResponse> reply;
-        QString failure;
-        try {
-            std::optional<GetFwVersionResponse> answered = co_await AWSHelper::API::GetFwVersion(sensorId);
-            reply = std::move(answered);
-        } catch (...) {
-            failure = PageFlow::DescribeError(std::current_exception());
-        }
-        if (!failure.isEmpty()) {
-            co_await failAndLeave(operation, failure, failed);
+        auto call = AWSHelper::API::GetFwVersion(sensorId);
+        const auto polled = co_await PageFlow::Attempt(std::move(call));
+        if (polled.failed) {
+            co_await failAndLeave(operation, polled.failure, failed);
             co_return;
         }
         // Any reported version counts as done: an installing sensor reports none.
-        if (reply && reply->version) {
+        if (polled.reply && polled.reply->version) {
             vm.setIsBusy(false);
             const QString title = AppResources::STR_COMPLETE();
             const QString done = AppResources::STR_COMPLETE_UPDATE_FIRMWARE();

@@ -2,7 +2,9 @@
 // The settings pages against the local cloud: a signed-in account with seeded sensors, the
 // application started again after that sign-in with its flyout shell shown, alerts answered by a
 // script, and the pages pushed on the shell's detail stack as the settings menu pushes them.
-// The waits of the pages run on a small time scale.
+// The waits of the pages run on the product's time scale unless a test sets a smaller one
+// (TimeScale): a small scale also shortens the time limits of requests and of the connectivity
+// probe, which a busy machine can then miss.
 #include "AppProcess.h"
 
 #include "kit/CultureInfo.h"
@@ -21,18 +23,11 @@ namespace Velmora::Testing {
 class PageScene {
 public:
     // Starts the local cloud (once per test program).
-    bool Start()
-    {
-        if (!process.Start())
-            return false;
-        Kit::Timing::SetScale(0.01);
-        return true;
-    }
+    bool Start() { return process.Start(); }
     ~PageScene()
     {
         process.EndProcess();
         CS::UserDataModel::Instance().ResetForTests();
-        Kit::Timing::SetScale(1.0);
     }
 
     // A new account with sensors of these names and `days` of readings, which signed in during an
@@ -57,6 +52,10 @@ public:
         sensorIds.clear();
         for (const QJsonValue& v : seed.json().value(QStringLiteral("sensors")).toArray())
             sensorIds.append(v.toString());
+        // Nothing of the previous account is left: a start with its sign-in would show the overview,
+        // whose token renewal on appearing could end after this sign-in and store its own tokens.
+        process.EndProcess();
+        process.ForgetEverything();
         if (!process.SignedInBefore(email))
             return false;
         // The sign-in page remembers the address.
@@ -64,7 +63,15 @@ public:
         process.NewProcess();
         alerts.ClearHistory();
         f.ClearRequests();
-        return Shell() && Detail() && CS::UserDataModel::Instance().Sensors().size() == names.size();
+        if (!Shell() || !Detail() || CS::UserDataModel::Instance().Sensors().size() != names.size()) {
+            qWarning() << "the start shows" << app->MainPage() << "with"
+                       << CS::UserDataModel::Instance().Sensors().size() << "sensors, signed in as"
+                       << (CS::AWSHelper::Tokens() ? CS::AWSHelper::Tokens()->EmailAddress()
+                                                   : QString("nobody"))
+                       << "for" << email;
+            return false;
+        }
+        return true;
     }
 
     MainPage* Shell() const { return process.Shell(); }
@@ -132,6 +139,16 @@ public:
 
 private:
     int accounts_ = 0;
+};
+
+// Sets the time scale for the life of the scope.
+class TimeScale {
+public:
+    explicit TimeScale(double scale) : before_(Kit::Timing::Scale()) { Kit::Timing::SetScale(scale); }
+    ~TimeScale() { Kit::Timing::SetScale(before_); }
+
+private:
+    double before_;
 };
 
 // Sets the user-interface culture for the life of the scope.

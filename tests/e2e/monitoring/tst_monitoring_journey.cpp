@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QtTest>
@@ -97,7 +98,6 @@ class MonitoringJourney : public QObject {
     // The colour the item's text is drawn in on the X screen (the window sits at the origin).
     QString InkOf(const E2E::Item& item)
     {
-        QTest::qWait(500);
         const QImage screen = XDisplay::Grab(x);
         QMap<QString, int> counts;
         const QRect r = item.rect.toAlignedRect();
@@ -121,6 +121,23 @@ class MonitoringJourney : public QObject {
         for (const E2E::Item& i : w.Items())
             n += i.name == name ? 1 : 0;
         return n;
+    }
+    // Waits until the sensor's CO2 value is drawn in that colour (a busy machine draws late).
+    bool InkBecomes(const QString& sensorName, const QString& colour, int ms = 15000)
+    {
+        QElapsedTimer t;
+        t.start();
+        QString seen;
+        while (t.elapsed() < ms) {
+            if (const auto co2 = InCell(sensorName, QStringLiteral("CO2"))) {
+                seen = InkOf(*co2);
+                if (seen == colour)
+                    return true;
+            }
+            QTest::qWait(250);
+        }
+        qWarning() << "the CO2 of" << sensorName << "is drawn in" << seen << "not" << colour;
+        return false;
     }
     // Types into one of the page's entry fields (a plain text field).
     bool TypeIntoEntry(const QString& field, const QString& value) { return w.TypeInto(field, value); }
@@ -194,7 +211,7 @@ private slots:
         QVERIFY2(ppm >= 400 && ppm < 1000, qPrintable(co2->text)); // comfortable at 1000 / 2000
         QVERIFY(InCell(QStringLiteral("Kitchen"), QStringLiteral("EnvAdvisorStr"))->text ==
                 text("STR_CO2_GREAT"));
-        QCOMPARE(InkOf(*co2), QStringLiteral("Green"));
+        QVERIFY(InkBecomes(QStringLiteral("Kitchen"), QStringLiteral("Green")));
         // Thresholds that put that reading at danger (or at caution below 500 ppm).
         const bool danger = ppm >= 500;
         const QString high = danger ? QString::number(ppm / 100) : QStringLiteral("50");
@@ -222,8 +239,8 @@ private slots:
         const QString level = danger ? text("STR_CO2_BAD") : text("STR_CO2_NOT_GOOD");
         QTRY_VERIFY_WITH_TIMEOUT(
             InCell(QStringLiteral("Kitchen"), QStringLiteral("EnvAdvisorStr"))->text == level, 30000);
-        QCOMPARE(InkOf(*InCell(QStringLiteral("Kitchen"), QStringLiteral("CO2"))),
-                 danger ? QStringLiteral("Red") : QStringLiteral("Orange"));
+        QVERIFY(
+            InkBecomes(QStringLiteral("Kitchen"), danger ? QStringLiteral("Red") : QStringLiteral("Orange")));
         QVERIFY(w.Screenshot(Shots, QStringLiteral("overview-after-thresholds")));
 
         // The confirmation mail's link, followed by its addressee; the page then shows it approved.

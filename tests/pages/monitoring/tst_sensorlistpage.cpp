@@ -235,7 +235,8 @@ private slots:
         QTRY_VERIFY(page.isNull());
         QCOMPARE(UserDataModel::Instance().Sensors().keys(), QStringList{scene.sensorIds[1]});
         // One of several: only the list page went; the overview is still the root.
-        QVERIFY(qobject_cast<SensorDataPage*>(scene.Detail()->RootPage()));
+        QVERIFY2(qobject_cast<SensorDataPage*>(scene.Detail()->RootPage()),
+                 scene.Detail()->RootPage()->metaObject()->className());
         QCOMPARE(scene.Detail()->Depth(), 1);
     }
 
@@ -309,7 +310,10 @@ private slots:
         scene.Control("POST", "/settings", {{"updateDelaySeconds", updateDelaySeconds}});
         QPointer<SensorListPage> page = Open(SELECT_ACTION::ACTION_FW_UPDATE);
         scene.alerts.AnswerNext(true);
-        QVERIFY(TapAndWait(page, id));
+        {
+            const TimeScale fast(0.02); // 30 polls two seconds apart
+            QVERIFY(TapAndWait(page, id));
+        }
 
         const auto& question = scene.alerts.History().first().alert;
         QCOMPARE(question.title, AppResources::STR_CONFRIRMATION());
