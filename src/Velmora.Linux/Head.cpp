@@ -1,4 +1,5 @@
 #include "Head.h"
+#include "ChangeApService.h"
 #include "KeychainCredentialStore.h"
 
 #include "kit/DebugLog.h"
@@ -114,6 +115,9 @@ void App::OnLaunched(const LaunchActivatedEventArgs& e)
         connect(rootFrame, &Frame::NavigationFailed, this, &App::OnNavigationFailed);
         if (!Kit::DependencyService::Get<Kit::CredentialStore>())
             Kit::DependencyService::Register<Kit::CredentialStore, KeychainCredentialStore>();
+        // Registered, not made: the locator creates the one instance on its first request.
+        if (!Kit::DependencyService::IsRegistered<CS::IChangeApService>())
+            Kit::DependencyService::Register<CS::IChangeApService, ChangeApService>();
         Kit::Forms::Init(e.Arguments.isEmpty() ? QStringList{} : QStringList{e.Arguments},
                          {Kit::ControlKind::BusyIndicator, Kit::ControlKind::ComboBox,
                           Kit::ControlKind::TextInputLayout, Kit::ControlKind::Chart});

@@ -50,6 +50,15 @@ public:
         return static_cast<Interface*>(e.instance.get());
     }
 
+    // Whether a type is registered (without creating its instance).
+    template <class Interface>
+    static bool IsRegistered()
+    {
+        std::lock_guard lock(mutex());
+        auto it = entries().find(std::type_index(typeid(Interface)));
+        return it != entries().end() && (it->second.raw || it->second.factory);
+    }
+
     static void Reset()
     {
         std::lock_guard lock(mutex());

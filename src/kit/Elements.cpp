@@ -121,6 +121,32 @@ void ListView::SelectRow(int index)
 
 VELMORA_SETTER(BusyIndicator, IsBusy, bool, busy_)
 
+void ComboBox::SetItemsSource(const QVariantList& items)
+{
+    items_ = items;
+    const bool hadSelection = selectedIndex_ >= 0;
+    selectedIndex_ = -1;
+    emit ItemsSourceChanged();
+    if (hadSelection)
+        emit SelectedItemChanged();
+}
+
+void ComboBox::SetSelectedIndex(int index)
+{
+    if (index < -1 || index >= items_.size())
+        throw std::out_of_range("ComboBox.SelectedIndex: no item " + std::to_string(index));
+    if (index == selectedIndex_)
+        return;
+    selectedIndex_ = index;
+    emit SelectedItemChanged();
+    emit SelectionChanged(SelectedItem(), index);
+}
+
+void ComboBox::SelectRow(int index)
+{
+    ReportErrors("ComboBox.SelectionChanged", [this, index] { SetSelectedIndex(index); });
+}
+
 #undef VELMORA_SETTER
 
 } // namespace Velmora::Kit

@@ -252,4 +252,34 @@ private:
     bool busy_ = false;
 };
 
+// The controls kit's selection box (not editable, one selection): a list of items, the selected
+// index and item, and SelectionChanged on every change of the selection, by the user or by page
+// code (a cleared selection gives a null item and -1). A new ItemsSource clears the selection
+// without SelectionChanged; page code then selects what it wants.
+class ComboBox : public View {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList ItemsSource READ ItemsSource NOTIFY ItemsSourceChanged)
+    Q_PROPERTY(int SelectedIndex READ SelectedIndex NOTIFY SelectedItemChanged)
+    Q_PROPERTY(QVariant SelectedItem READ SelectedItem NOTIFY SelectedItemChanged)
+public:
+    using View::View;
+    QVariantList ItemsSource() const { return items_; }
+    void SetItemsSource(const QVariantList& items);
+    int SelectedIndex() const { return selectedIndex_; }
+    // Selects item `index` (-1 clears); out of range fails with std::out_of_range.
+    void SetSelectedIndex(int index);
+    QVariant SelectedItem() const { return selectedIndex_ >= 0 ? items_.value(selectedIndex_) : QVariant(); }
+    // The user's choice in the window: the same, with errors reported instead of thrown.
+    Q_INVOKABLE void SelectRow(int index);
+
+signals:
+    void SelectionChanged(const QVariant& value, int index);
+    void ItemsSourceChanged();
+    void SelectedItemChanged();
+
+private:
+    QVariantList items_;
+    int selectedIndex_ = -1;
+};
+
 } // namespace Velmora::Kit

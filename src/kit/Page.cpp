@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <stdexcept>
+#include <utility>
 
 namespace Velmora::Kit {
 namespace {
@@ -251,6 +252,8 @@ void Page::Retire()
     if (parent())
         return;
     retired_ = true;
+    for (const auto& subscription : std::exchange(subscriptions_, {}))
+        QObject::disconnect(subscription);
     for (Page* child : HeldPages())
         if (child)
             child->Retire();

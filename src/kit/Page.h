@@ -111,6 +111,17 @@ public:
     // OnBackButtonPressed first, then the defaults of the pages holding it.
     virtual bool SendBackButtonPressed();
 
+    // Subscribes a handler of this page to a platform event (a signal of a long-lived object, such
+    // as Connectivity::ConnectivityChanged). The subscription ends with the page: the handler is
+    // not called once the page has left every stack (also while its running handlers keep it
+    // alive), nor after its deletion.
+    template <class Sender, class Signal, class Handler>
+    void Subscribe(const Sender* sender, Signal signal, Handler handler)
+    {
+        if (!retired_)
+            subscriptions_.append(QObject::connect(sender, signal, this, std::move(handler)));
+    }
+
 signals:
     void TitleChanged();
     void TitleViewChanged();
@@ -147,6 +158,7 @@ private:
     Page* parentPage_ = nullptr;
     int runningHandlers_ = 0;
     bool retired_ = false;
+    QList<QMetaObject::Connection> subscriptions_;
     Velmora::Kit::Navigation navigation_;
 };
 

@@ -1,4 +1,5 @@
 // The Linux head: from the launch to the shared application's OnStart, with a test application.
+#include "Velmora.Linux/ChangeApService.h"
 #include "Velmora.Linux/Head.h"
 #include "kit/CredentialStore.h"
 #include "kit/DependencyService.h"
@@ -81,6 +82,11 @@ private slots:
         QCOMPARE(created, 1);
         QCOMPARE(started, 1);
         QCOMPARE(window->ActivationCount(), 2);
+
+        // The Wi-Fi adapter service is registered: one instance, made on the first request.
+        auto* wifi = Kit::DependencyService::Get<CS::IChangeApService>();
+        QVERIFY(dynamic_cast<Linux::ChangeApService*>(wifi));
+        QCOMPARE(Kit::DependencyService::Get<CS::IChangeApService>(), wifi);
     }
 
     void prelaunchNeitherNavigatesNorActivates()
