@@ -50,3 +50,48 @@ function(velmora_add_fuzzer)
                    $<TARGET_FILE:${F_NAME}>)
   set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 120 LABELS fuzz)
 endfunction()
+
+# velmora_qml_types(<target> URI <uri> [TEST] [DEPENDENCIES <uris...>] [QML_FILES <files...>])
+# Makes the library <target> a QML module: its QML_ELEMENT / QML_NAMED_ELEMENT / QML_SINGLETON
+# classes become QML types (files under build/qml/<uri as a path>, resources under qrc:/qt/qml).
+# Base classes and pointer types of such classes must be written with their full C++ names, or the
+# layout checker (qmllint) cannot follow them. A product module (without TEST) is collected: the
+# layouts' module lints against it and links its plugin, and VelmoraQmlPlugins.h imports it.
+function(velmora_qml_types target)
+  cmake_parse_arguments(Q "TEST" "URI" "DEPENDENCIES;QML_FILES" ${ARGN})
+  string(REPLACE "." "/" uri_path ${Q_URI})
+  string(REPLACE "." "_" class ${Q_URI})
+  set(extra)
+  if(Q_QML_FILES)
+    list(APPEND extra QML_FILES ${Q_QML_FILES})
+  endif()
+  # QtQuick: the value types (color, point, ...) of the C++ properties.
+  list(APPEND extra DEPENDENCIES QtQuick ${Q_DEPENDENCIES})
+  qt_add_qml_module(${target}
+    URI ${Q_URI}
+    VERSION 1.0
+    RESOURCE_PREFIX /qt/qml
+    OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${uri_path}
+    CLASS_NAME ${class}Plugin
+    ${extra}
+  )
+  target_link_libraries(${target} PUBLIC Qt6::Qml)
+  if(NOT Q_TEST)
+    set_property(GLOBAL APPEND PROPERTY VELMORA_QML_MODULES ${Q_URI})
+    set_property(GLOBAL APPEND PROPERTY VELMORA_QML_PLUGINS ${target}plugin)
+    set_property(GLOBAL APPEND PROPERTY VELMORA_QML_PLUGIN_CLASSES ${class}Plugin)
+  endif()
+endfunction()
+
+# velmora_link_whole(<target> <static libraries...>)
+# Links every object of the libraries into <target>, also those nothing refers to (their static
+# registrations, such as VELMORA_PAGE_TYPE, must run). Missing libraries are skipped.
+function(velmora_link_whole target)
+  foreach(lib ${ARGN})
+    if(TARGET ${lib})
+      target_link_libraries(${target} PRIVATE ${lib})
+      target_link_options(${target} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:${lib}>" "LINKER:--no-whole-archive")
+      add_dependencies(${target} ${lib})
+    endif()
+  endforeach()
+endfunction()

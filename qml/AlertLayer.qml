@@ -2,13 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora
+import Velmora.Kit
 
 // The alert presenter's dialogs: alerts with one or two buttons, prompts with a field. One dialog
 // at a time, the oldest first: a later alert waits, and the open one is never rebuilt under the
 // user's typing when the queue changes.
 Item {
     id: alerts
-    property var presenter: shell.Alerts
+    property var presenter: KitShell.Alerts
     readonly property var pending: presenter ? presenter.Pending : []
     property var shown: null
 
@@ -22,6 +23,9 @@ Item {
 
     Repeater {
         model: alerts.shown ? [alerts.shown] : []
+        // The dialog answers through the layer's presenter (a delegate reaching its file's ids
+        // is fine at run time; the checker of Qt 6.4 cannot be told so otherwise).
+        // qmllint disable unqualified
         delegate: Item {
             id: entry
             required property var modelData
@@ -82,5 +86,6 @@ Item {
                 onClosed: answer(false)
             }
         }
+        // qmllint enable unqualified
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Velmora
+import Velmora.Kit
 
 // The window: the application's main page, the modal pages above it, then the alert dialogs.
 // Plain Qt Quick here keeps the first frame quick; the dialogs' controls load with the first alert.
@@ -12,7 +13,7 @@ Window {
     title: "Velmora"
     color: Style.color("PageBackground")
 
-    readonly property var app: shell.App
+    readonly property var app: KitShell.App
 
     PageHost {
         objectName: "mainPageHost"
@@ -24,23 +25,24 @@ Window {
         // A model, not a list: pushing or popping one modal page leaves the others' layouts be.
         model: window.app ? window.app.ModalModel : null
         delegate: Rectangle {
+            id: modal
             required property var page
             anchors.fill: parent
             color: Style.color("PageBackground")
             // Clicks must not reach the pages underneath.
             MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; hoverEnabled: true }
-            PageHost { anchors.fill: parent; page: parent.page }
+            PageHost { anchors.fill: parent; page: modal.page }
         }
     }
 
     Loader {
         anchors.fill: parent
-        active: shell.Alerts.Pending.length > 0
+        active: KitShell.Alerts.Pending.length > 0
         source: "AlertLayer.qml"
     }
 
     Shortcut {
         sequence: "Escape"
-        onActivated: shell.BackPressed()
+        onActivated: KitShell.BackPressed()
     }
 }

@@ -19,7 +19,7 @@
 #include <QQuickWindow>
 #include <cstdio>
 
-Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
+#include "VelmoraQmlPlugins.h" // the project's static QML modules
 
 namespace Bench = Velmora::Bench;
 

@@ -1,66 +1,122 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora
+import Velmora.Kit
 
-// An outlined text field with a floating hint, a helper or error line and a password toggle.
+// The outlined text input layout: a field inside an outline, its hint on the outline (always
+// there with isHintAlwaysFloated, else while the field has focus or text), a helper or error line
+// under it and, for passwords, a toggle that shows the typed text. The field shows and edits its
+// Entry element (inputView): text both ways, placeholder, password, length limit, Enter.
+// Properties follow the design's names, with the lower-case start that QML requires.
 Item {
     id: root
-    property alias text: field.text
-    property alias field: field
+    property EntryElement inputView: null
     property string hint: ""
     property string helperText: ""
     property string errorText: ""
-    property bool password: false
+    property bool isHintAlwaysFloated: false
+    // Only the outlined container is drawn.
+    property string containerType: "Outlined"
+    property color containerBackgroundColor: "transparent"
+    property color unfocusedColor: Style.color("Outline")
+    property color focusedColor: Style.color("Accent")
+    property color hintColor: Style.color("SecondaryText")
+    property color helperColor: Style.color("SecondaryText")
+    property string hintFontSize: "Default"
+    property string helperFontSize: "Caption"
+    property string inputFontSize: "Default"
+    // Behind the floated hint, so that the outline does not run through it.
+    property color hintBackgroundColor: Style.color("PageBackground")
+    property bool enablePasswordVisibilityToggle: false
     property bool showPassword: false
-    property int maximumLength: 32767
+    readonly property bool hintFloated: root.isHintAlwaysFloated || field.activeFocus || field.text !== ""
+    readonly property bool hasError: root.errorText !== ""
+    property alias text: field.text
+    property alias field: field
+
+    visible: root.inputView ? root.inputView.IsVisible : true
+    enabled: root.inputView ? root.inputView.IsEnabled : true
     implicitWidth: 280
-    implicitHeight: box.height + helper.height + 6
+    implicitHeight: box.y + box.height + (helper.visible ? helper.height + 4 : 0)
 
     Rectangle {
         id: box
+        objectName: "textInputBox"
+        // Room above the outline for the floated hint's upper half.
+        y: Math.round(Style.fontSize("Caption") * 0.7)
         width: parent.width
         height: 48
         radius: 4
-        color: "transparent"
+        color: root.containerBackgroundColor
         border.width: field.activeFocus ? 2 : 1
-        border.color: root.errorText !== "" ? Style.color("Red") : (field.activeFocus ? Style.color("SteelBlue") : Style.color("Gray"))
+        border.color: root.hasError ? Style.color("Error") : (field.activeFocus ? root.focusedColor : root.unfocusedColor)
 
-        Label {
-            id: hintLabel
-            text: root.hint
-            x: 10
-            readonly property bool floating: field.activeFocus || field.text !== ""
-            y: floating ? -height / 2 : (box.height - height) / 2
-            font.pixelSize: floating ? Style.fontSize("Caption") : Style.fontSize("Default")
-            color: root.errorText !== "" ? Style.color("Red") : Style.color("Gray")
-            background: Rectangle { color: Style.color("PageBackground"); visible: hintLabel.floating }
-            leftPadding: 2
-            rightPadding: 2
-        }
         TextField {
             id: field
+            objectName: "textInputField"
             anchors { left: parent.left; right: toggle.left; verticalCenter: parent.verticalCenter; leftMargin: 8 }
             background: null
-            maximumLength: root.maximumLength
-            echoMode: root.password && !root.showPassword ? TextInput.Password : TextInput.Normal
+            font.pixelSize: Style.fontSize(root.inputFontSize)
+            color: Style.color("Text")
+            text: root.inputView ? root.inputView.Text : ""
+            // The placeholder only once the hint has moved out of its way.
+            placeholderText: root.hintFloated && root.inputView ? root.inputView.Placeholder : ""
+            maximumLength: root.inputView && root.inputView.MaxLength >= 0 ? root.inputView.MaxLength : 32767
+            echoMode: root.inputView && root.inputView.IsPassword && !root.showPassword ? TextInput.Password : TextInput.Normal
+            inputMethodHints: root.inputView && root.inputView.IsNumeric ? Qt.ImhDigitsOnly : Qt.ImhNone
+            onTextEdited: {
+                if (root.inputView)
+                    root.inputView.Text = field.text
+            }
+            onAccepted: {
+                if (root.inputView)
+                    root.inputView.Complete()
+            }
         }
-        ToolButton {
+        Text {
             id: toggle
             objectName: "passwordToggle"
-            visible: root.password
-            width: visible ? implicitWidth : 0
-            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+            visible: root.enablePasswordVisibilityToggle
+            width: visible ? 40 : 0
+            height: parent.height
+            anchors.right: parent.right
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
             text: root.showPassword ? "\u25C9" : "\u25CE"
-            onClicked: root.showPassword = !root.showPassword
+            color: root.unfocusedColor
+            font.pixelSize: Style.fontSize("Large")
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.showPassword = !root.showPassword
+            }
         }
     }
-    Label {
+    Text {
+        id: hintLabel
+        objectName: "textInputHint"
+        text: root.hint
+        x: 10
+        y: root.hintFloated ? box.y - height / 2 : box.y + (box.height - height) / 2
+        leftPadding: 2
+        rightPadding: 2
+        font.pixelSize: root.hintFloated ? Style.fontSize("Caption") : Style.fontSize(root.hintFontSize)
+        color: root.hasError ? Style.color("Error") : (field.activeFocus ? root.focusedColor : root.hintColor)
+        Rectangle {
+            z: -1
+            anchors.fill: parent
+            color: root.hintBackgroundColor
+            visible: root.hintFloated
+        }
+    }
+    Text {
         id: helper
-        anchors { top: box.bottom; topMargin: 4; left: parent.left; leftMargin: 10 }
-        text: root.errorText !== "" ? root.errorText : root.helperText
+        objectName: "textInputHelper"
+        anchors { top: box.bottom; topMargin: 4; left: parent.left; leftMargin: 10; right: parent.right }
+        text: root.hasError ? root.errorText : root.helperText
         visible: text !== ""
-        height: visible ? implicitHeight : 0
-        color: root.errorText !== "" ? Style.color("Red") : Style.color("Gray")
-        font.pixelSize: Style.fontSize("Caption")
+        wrapMode: Text.Wrap
+        color: root.hasError ? Style.color("Error") : root.helperColor
+        font.pixelSize: Style.fontSize(root.helperFontSize)
     }
 }

@@ -1,11 +1,13 @@
 #include "Head.h"
 #include "ChangeApService.h"
 #include "KeychainCredentialStore.h"
+#include "UiProbe.h"
 
 #include "kit/DebugLog.h"
 #include "kit/DependencyService.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QQmlExtensionPlugin>
@@ -13,7 +15,7 @@
 #include <QQuickWindow>
 #include <stdexcept>
 
-Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
+#include "VelmoraQmlPlugins.h" // the project's static QML modules
 
 namespace Velmora::Linux {
 namespace {
@@ -169,6 +171,9 @@ int Program::Main(int argc, char** argv, MainPage::SharedAppFactory sharedApp)
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral("velmora"), QIcon(QStringLiteral(":/Assets/Square44x44Logo.scale-200.png"))));
     // The controls' look of the platform the application was designed for, unless the user chose one.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
         QQuickStyle::setStyle(QStringLiteral("Universal"));
@@ -194,6 +199,7 @@ int Program::Main(int argc, char** argv, MainPage::SharedAppFactory sharedApp)
     server.setSocketOptions(QLocalServer::UserAccessOption);
     server.listen(serverName);
 
+    UiProbe::StartIfAsked(&qtApp);
     MainPage::SetSharedAppFactory(std::move(sharedApp));
     App* head = new App();
     head->setParent(&qtApp);

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 #include <deque>
 #include <optional>
 #include <variant>
@@ -74,6 +75,7 @@ private:
 // The window's presenter: the shell's QML lists `Pending` dialogs and calls Answer.
 class QmlAlertPresenter : public QObject, public AlertPresenter {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(QVariantList Pending READ Pending NOTIFY PendingChanged)
 public:
     using QObject::QObject;

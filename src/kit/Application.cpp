@@ -1,7 +1,12 @@
 #include "Application.h"
+#include "DebugLog.h"
+#include "Theme.h"
+#include "Timing.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QTimer>
 #include <stdexcept>
 
 namespace Velmora::Kit {
@@ -15,6 +20,19 @@ void collectShown(Page* page, QList<Page*>& out)
     out << page;
     for (Page* child : Application::VisibleChildrenOf(page))
         collectShown(child, out);
+}
+
+// Started without waiting (sleep): a failure is only reported. Takes a guarded pointer, not a
+// capture, as fire-and-forget coroutines must.
+QCoro::Task<> flushReporting(QPointer<ProtectedProperties> store)
+{
+    if (!store)
+        co_return;
+    try {
+        co_await store->Flush();
+    } catch (const CredentialError& e) {
+        qWarning("protected properties not saved: %s", e.what());
+    }
 }
 } // namespace
 
@@ -32,13 +50,17 @@ Application::Application(QObject* parent) : QObject(parent)
         connect(gui, &QGuiApplication::paletteChanged, this, &Application::RequestedThemeChanged);
     }
     if (auto* core = QCoreApplication::instance())
-        connect(core, &QCoreApplication::aboutToQuit, this, &Application::saveQuietly);
+        connect(core, &QCoreApplication::aboutToQuit, this, &Application::finishOnQuit);
+    connect(this, &Application::RequestedThemeChanged, this, [] { Theme::NotifyChanged(); });
+    Theme::NotifyChanged();
 }
 
 Application::~Application()
 {
-    if (current == this)
+    if (current == this) {
         current = nullptr;
+        Theme::NotifyChanged();
+    }
     // The pages shown go with the application (its own shell, a QObject child, goes as a child).
     const QList<Page*> modal = ModalStack();
     Page* main = mainPage_;
@@ -90,7 +112,33 @@ PropertyStore& Application::Properties()
 QCoro::Task<> Application::SavePropertiesAsync()
 {
     Properties().Save();
-    co_return;
+    if (protected_)
+        co_await protected_->Flush();
+}
+
+QCoro::Task<> Application::QuitAsync(int exitCode)
+{
+    if (quitting_)
+        co_return;
+    quitting_ = true;
+    DebugLog(QStringLiteral("Application/quit=%1").arg(exitCode));
+    saveQuietly();
+    if (protected_) {
+        try {
+            co_await protected_->Flush();
+        } catch (const CredentialError& e) {
+            qWarning("protected properties not saved before the end: %s", e.what());
+        }
+    }
+    if (quitHandler_)
+        quitHandler_(exitCode);
+    else
+        QCoreApplication::exit(exitCode);
+}
+
+void Application::Quit(int exitCode)
+{
+    QuitAsync(exitCode); // runs on by itself; it reports its own failures
 }
 
 ProtectedProperties& Application::Protected()
@@ -249,6 +297,7 @@ void Application::SendSleep()
     sleeping_ = true;
     OnSleep();
     saveQuietly();
+    flushProtectedQuietly();
 }
 
 void Application::SendResume()
@@ -267,6 +316,28 @@ void Application::saveQuietly()
     } catch (const std::exception& e) {
         qWarning("settings not saved: %s", e.what());
     }
+}
+
+void Application::flushProtectedQuietly()
+{
+    if (protected_)
+        flushReporting(protected_.get());
+}
+
+void Application::finishOnQuit()
+{
+    saveQuietly();
+    if (!protected_ || !protected_->IsWriting())
+        return;
+    // The event loop has ended: a short one of our own lets the pending writes arrive, so that
+    // a change made just before the end (a removed token) is not lost.
+    QEventLoop loop;
+    connect(protected_.get(), &ProtectedProperties::Idle, &loop, &QEventLoop::quit);
+    QTimer::singleShot(Timing::Scaled(QuitWriteLimit), &loop, &QEventLoop::quit);
+    loop.exec();
+    if (protected_->IsWriting())
+        qWarning("protected properties not saved: the credential store did not answer in time");
+    flushProtectedQuietly(); // reports a write that failed
 }
 
 } // namespace Velmora::Kit

@@ -6,6 +6,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
+#include <chrono>
+#include <functional>
 #include <memory>
 
 namespace Velmora::Kit {
@@ -16,10 +19,12 @@ enum class AppTheme { Unspecified, Light, Dark };
 // properties, the life-cycle calls. One instance at a time is Current.
 class Application : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject* MainPage READ MainPageObject NOTIFY MainPageChanged)
+    QML_NAMED_ELEMENT(KitApplication)
+    QML_UNCREATABLE("the application is made by the head")
+    Q_PROPERTY(Velmora::Kit::Page* MainPage READ MainPage NOTIFY MainPageChanged)
     Q_PROPERTY(QVariantList ModalStack READ ModalStackObjects NOTIFY ModalStackChanged)
     // The modal stack for views (rows come and go one at a time).
-    Q_PROPERTY(QObject* ModalModel READ ModalModelObject CONSTANT)
+    Q_PROPERTY(Velmora::Kit::PageStackModel* ModalModel READ ModalModelObject CONSTANT)
     Q_PROPERTY(int RequestedTheme READ RequestedThemeValue NOTIFY RequestedThemeChanged)
 public:
     explicit Application(QObject* parent = nullptr);
@@ -33,6 +38,9 @@ public:
     void SetMainPage(Page* page);
 
     PropertyStore& Properties();
+    // Writes the settings file, then waits until every change of the protected properties has
+    // reached the credential store. Fails with the settings file's error or with the
+    // CredentialError of a protected write that failed (the settings are saved either way).
     QCoro::Task<> SavePropertiesAsync();
     ProtectedProperties& Protected();
     // Used by the head before LoadApplication (and by tests): where properties and secrets live.
@@ -51,6 +59,21 @@ public:
     AppTheme UserAppTheme() const { return userTheme_; }
     void SetUserAppTheme(AppTheme t);
     AppTheme RequestedTheme() const; // the user's choice, else the desktop's
+
+    // Ends the application: saves the settings, waits for the protected properties' pending
+    // writes (a failure is logged: the process ends anyway), then leaves the event loop with
+    // QCoreApplication::exit(exitCode), from which the process returns. Only the first call
+    // does this; later ones return at once.
+    QCoro::Task<> QuitAsync(int exitCode = 0);
+    // The same, started without waiting (for code that cannot await).
+    void Quit(int exitCode = 0);
+    bool IsQuitting() const { return quitting_; }
+    // Tests: what QuitAsync does last instead of leaving the event loop (null restores it).
+    using QuitHandler = std::function<void(int exitCode)>;
+    void SetQuitHandler(QuitHandler handler) { quitHandler_ = std::move(handler); }
+    // How long the end of the event loop (the window closed, QCoreApplication::quit) waits for
+    // protected writes still under way; on the time scale.
+    static constexpr std::chrono::milliseconds QuitWriteLimit{15000};
 
     // Kit internals.
     void RefreshAppearance();
@@ -73,11 +96,12 @@ protected:
     virtual void OnResume() {}
 
 private:
-    QObject* MainPageObject() const { return mainPage_; }
     QVariantList ModalStackObjects() const;
-    QObject* ModalModelObject() { return &modal_; }
+    PageStackModel* ModalModelObject() { return &modal_; }
     int RequestedThemeValue() const { return static_cast<int>(RequestedTheme()); }
     void saveQuietly();
+    void flushProtectedQuietly();
+    void finishOnQuit();
     void takePage(Page* page, const char* operation);
 
     QPointer<Page> mainPage_;
@@ -90,6 +114,8 @@ private:
     AppTheme userTheme_ = AppTheme::Unspecified;
     bool started_ = false;
     bool sleeping_ = false;
+    bool quitting_ = false;
+    QuitHandler quitHandler_;
 };
 
 } // namespace Velmora::Kit

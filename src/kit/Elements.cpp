@@ -1,6 +1,10 @@
 #include "Elements.h"
 #include "DebugLog.h"
 
+#include <QDateTimeAxis>
+#include <QValueAxis>
+#include <QXYSeries>
+#include <algorithm>
 #include <stdexcept>
 
 namespace Velmora::Kit {
@@ -42,6 +46,12 @@ VELMORA_SETTER(Label, TextColor, const QColor&, textColor_)
 VELMORA_SETTER(Label, FontSize, const QString&, fontSize_)
 VELMORA_SETTER(Label, IsBold, bool, bold_)
 VELMORA_SETTER(Label, HorizontalTextAlignment, const QString&, alignment_)
+
+void Label::Tap()
+{
+    if (IsEnabled() && IsVisible())
+        ReportErrors("Label.Tapped", [this] { emit Tapped(); });
+}
 
 VELMORA_SETTER(Button, Text, const QString&, text_)
 VELMORA_SETTER(Button, TextColor, const QColor&, textColor_)
@@ -91,21 +101,106 @@ void CheckBox::SetIsChecked(bool v)
 
 VELMORA_SETTER(Image, Source, const QString&, source_)
 
-void ListView::SetItemsSource(const QVariantList& items)
+// ---- ListView ----------------------------------------------------------------------------
+
+namespace {
+constexpr int ItemRole = Qt::UserRole + 1;
+}
+
+int ItemsModel::rowCount(const QModelIndex& parent) const
 {
-    items_ = items;
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant ItemsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows_.size() || role != ItemRole)
+        return {};
+    return QVariant::fromValue<QObject*>(rows_.at(index.row()).data());
+}
+
+QHash<int, QByteArray> ItemsModel::roleNames() const
+{
+    return {{ItemRole, "item"}};
+}
+
+QList<QObject*> ItemsModel::Rows() const
+{
+    QList<QObject*> list;
+    list.reserve(rows_.size());
+    for (const auto& r : rows_)
+        list << r.data();
+    return list;
+}
+
+void ItemsModel::Reset(const QList<QObject*>& rows)
+{
+    beginResetModel();
+    for (const auto& r : rows_)
+        if (r)
+            disconnect(r, &QObject::destroyed, this, nullptr);
+    rows_.clear();
+    for (QObject* r : rows) {
+        if (!r)
+            continue; // a null row has nothing to show
+        rows_ << r;
+        connect(r, &QObject::destroyed, this, &ItemsModel::removeDestroyed, Qt::UniqueConnection);
+    }
+    endResetModel();
+}
+
+void ItemsModel::removeDestroyed(QObject* row)
+{
+    // The pointer is already cleared: the destroyed rows are the null ones.
+    Q_UNUSED(row)
+    for (int i = static_cast<int>(rows_.size()) - 1; i >= 0; --i) {
+        if (rows_.at(i))
+            continue;
+        beginRemoveRows({}, i, i);
+        rows_.removeAt(i);
+        endRemoveRows();
+        emit RowRemoved(i);
+    }
+}
+
+ListView::ListView(const QString& name, QObject* parent) : View(name, parent)
+{
+    connect(&rows_, &ItemsModel::RowRemoved, this, &ListView::rowRemoved);
+}
+
+void ListView::SetItemsSource(const QList<QObject*>& items)
+{
     const bool hadSelection = selectedIndex_ >= 0;
     selectedIndex_ = -1;
+    hasSource_ = true;
+    rows_.Reset(items);
     emit ItemsSourceChanged();
     if (hadSelection)
         emit SelectedItemChanged();
+}
+
+void ListView::SetItemsSource(std::nullptr_t)
+{
+    SetItemsSource(QList<QObject*>{});
+    hasSource_ = false;
+    emit ItemsSourceChanged();
+}
+
+void ListView::rowRemoved(int index)
+{
+    emit ItemsSourceChanged();
+    if (selectedIndex_ < 0 || index > selectedIndex_)
+        return;
+    // The selected row itself went away: nothing is selected any more.
+    selectedIndex_ = index == selectedIndex_ ? -1 : selectedIndex_ - 1;
+    emit SelectedItemChanged();
 }
 
 VELMORA_SETTER(ListView, TabIndex, int, tabIndex_)
 
 void ListView::Select(int index)
 {
-    if (index < -1 || index >= items_.size())
+    if (index < -1 || index >= rows_.rowCount())
         throw std::out_of_range("ListView.Select: no row " + std::to_string(index));
     if (index == selectedIndex_)
         return;
@@ -117,6 +212,64 @@ void ListView::Select(int index)
 void ListView::SelectRow(int index)
 {
     ReportErrors("ListView.ItemSelected", [this, index] { Select(index); });
+}
+
+// ---- Chart -------------------------------------------------------------------------------
+
+void Chart::SetPoints(const QList<ChartPoint>& points)
+{
+    QList<QPointF> next;
+    next.reserve(points.size());
+    for (const ChartPoint& p : points)
+        if (p.Time.isValid())
+            next << QPointF(static_cast<qreal>(p.Time.toMSecsSinceEpoch()), p.Value);
+    std::stable_sort(next.begin(), next.end(),
+                     [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+    if (next == points_)
+        return;
+    points_ = std::move(next);
+    ++revision_;
+    emit PointsChanged();
+}
+
+VELMORA_SETTER(Chart, LineColor, const QColor&, lineColor_)
+VELMORA_SETTER(Chart, LineWidth, qreal, lineWidth_)
+
+void Chart::Feed(QObject* target) const
+{
+    auto* series = qobject_cast<QXYSeries*>(target);
+    if (!series)
+        return;
+    series->replace(points_);
+    if (points_.isEmpty()) {
+        for (QAbstractAxis* axis : series->attachedAxes())
+            axis->setVisible(false);
+        return;
+    }
+    qreal minX = points_.first().x(), maxX = points_.last().x();
+    const auto [lowest, highest] = std::minmax_element(
+        points_.cbegin(), points_.cend(), [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
+    qreal minY = lowest->y(), maxY = highest->y();
+    if (maxX - minX < 1000) { // one point (or one moment): a minute around it
+        minX -= 30000;
+        maxX += 30000;
+    }
+    // Some room above and below the line, as a chart's normal range padding gives.
+    const qreal pad = maxY > minY ? (maxY - minY) * 0.05 : std::max<qreal>(1, qAbs(maxY) * 0.05);
+    minY -= pad;
+    maxY += pad;
+    for (QAbstractAxis* axis : series->attachedAxes()) {
+        axis->setVisible(false);
+        if (axis->orientation() == Qt::Horizontal) {
+            if (auto* time = qobject_cast<QDateTimeAxis*>(axis))
+                time->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(minX), Qt::UTC),
+                               QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(maxX), Qt::UTC));
+            else if (auto* value = qobject_cast<QValueAxis*>(axis))
+                value->setRange(minX, maxX);
+        } else if (auto* value = qobject_cast<QValueAxis*>(axis)) {
+            value->setRange(minY, maxY);
+        }
+    }
 }
 
 VELMORA_SETTER(BusyIndicator, IsBusy, bool, busy_)

@@ -1,20 +1,35 @@
 #pragma once
 #include "Alerts.h"
 
+#include <QAbstractListModel>
 #include <QColor>
+#include <QDateTime>
+#include <QList>
 #include <QObject>
+#include <QPointF>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <type_traits>
 
 namespace Velmora::Kit {
 
 // Element objects: the named controls that page code touches. Page code sets their properties
 // and handles their events; the page's QML layout binds each visual control to one of them
-// (by objectName, the element's name in the page design).
+// (by objectName, the element's name in the page design). In QML they are the types
+// <Name>Element of Velmora.Kit (LabelElement, ...), so that they never hide the Qt Quick controls
+// of the same name; a page's layout reaches them only through its typed page object.
+//
+// Base classes are written with their full names (Velmora::Kit::View): QML's type tools resolve
+// a base only by its full name, and without it the layout checker would not see the base's
+// properties.
 
 class View : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(ViewElement)
+    QML_UNCREATABLE("elements belong to their page")
     Q_PROPERTY(bool IsVisible READ IsVisible WRITE SetIsVisible NOTIFY IsVisibleChanged)
     Q_PROPERTY(bool IsEnabled READ IsEnabled WRITE SetIsEnabled NOTIFY IsEnabledChanged)
     Q_PROPERTY(qreal Opacity READ Opacity WRITE SetOpacity NOTIFY OpacityChanged)
@@ -52,8 +67,10 @@ private:
 // StackLayout, Grid, Frame, BoxView: a view whose visibility and colour pages set.
 using Layout = View;
 
-class Label : public View {
+class Label : public Velmora::Kit::View {
     Q_OBJECT
+    QML_NAMED_ELEMENT(LabelElement)
+    QML_UNCREATABLE("elements belong to their page")
     Q_PROPERTY(QString Text READ Text WRITE SetText NOTIFY TextChanged)
     Q_PROPERTY(QColor TextColor READ TextColor WRITE SetTextColor NOTIFY TextColorChanged)
     Q_PROPERTY(QString FontSize READ FontSize WRITE SetFontSize NOTIFY FontSizeChanged)
@@ -74,8 +91,12 @@ public:
     // Start, Center or End.
     QString HorizontalTextAlignment() const { return alignment_; }
     void SetHorizontalTextAlignment(const QString& a);
+    // A tap (click) on the label, as its tap gesture recognizer reports it; ignored while the
+    // label is disabled or hidden. An error of a handler is reported, never thrown into the window.
+    Q_INVOKABLE void Tap();
 
 signals:
+    void Tapped();
     void TextChanged();
     void TextColorChanged();
     void FontSizeChanged();
@@ -90,8 +111,10 @@ private:
     QString alignment_ = QStringLiteral("Start");
 };
 
-class Button : public View {
+class Button : public Velmora::Kit::View {
     Q_OBJECT
+    QML_NAMED_ELEMENT(ButtonElement)
+    QML_UNCREATABLE("elements belong to their page")
     Q_PROPERTY(QString Text READ Text WRITE SetText NOTIFY TextChanged)
     Q_PROPERTY(QColor TextColor READ TextColor WRITE SetTextColor NOTIFY TextColorChanged)
     Q_PROPERTY(QString ImageSource READ ImageSource WRITE SetImageSource NOTIFY ImageSourceChanged)
@@ -119,8 +142,10 @@ private:
     QString image_;
 };
 
-class Entry : public View {
+class Entry : public Velmora::Kit::View {
     Q_OBJECT
+    QML_NAMED_ELEMENT(EntryElement)
+    QML_UNCREATABLE("elements belong to their page")
     Q_PROPERTY(QString Text READ Text WRITE SetText NOTIFY TextChanged)
     Q_PROPERTY(QString Placeholder READ Placeholder WRITE SetPlaceholder NOTIFY PlaceholderChanged)
     Q_PROPERTY(bool IsPassword READ IsPassword WRITE SetIsPassword NOTIFY IsPasswordChanged)
@@ -159,8 +184,10 @@ private:
     Kit::Keyboard keyboard_ = Kit::Keyboard::Default;
 };
 
-class Switch : public View {
+class Switch : public Velmora::Kit::View {
     Q_OBJECT
+    QML_NAMED_ELEMENT(SwitchElement)
+    QML_UNCREATABLE("elements belong to their page")
     Q_PROPERTY(bool IsToggled READ IsToggled WRITE SetIsToggled NOTIFY Toggled)
 public:
     using View::View;
@@ -174,8 +201,10 @@ private:
     bool toggled_ = false;
 };
 
-class CheckBox : public View {
+class CheckBox : public Velmora::Kit::View {
     Q_OBJECT
+    QML_NAMED_ELEMENT(CheckBoxElement)
+    QML_UNCREATABLE("elements belong to their page")
     Q_PROPERTY(bool IsChecked READ IsChecked WRITE SetIsChecked NOTIFY CheckedChanged)
 public:
     using View::View;
@@ -189,8 +218,10 @@ private:
     bool checked_ = false;
 };
 
-class Image : public View {
+class Image : public Velmora::Kit::View {
     Q_OBJECT
+    QML_NAMED_ELEMENT(ImageElement)
+    QML_UNCREATABLE("elements belong to their page")
     Q_PROPERTY(QString Source READ Source WRITE SetSource NOTIFY SourceChanged)
 public:
     using View::View;
@@ -204,20 +235,61 @@ private:
     QString source_;
 };
 
-// A list whose rows the layout draws from ItemsSource; a selection (or a cleared selection)
-// raises ItemSelected with the item and its index (null and -1 when cleared).
-class ListView : public View {
+// The rows of a ListView for its layout: one role, "item", the row object. Rows are not owned;
+// a row object that is destroyed leaves the list.
+class ItemsModel : public QAbstractListModel {
     Q_OBJECT
-    Q_PROPERTY(QVariantList ItemsSource READ ItemsSource NOTIFY ItemsSourceChanged)
-    Q_PROPERTY(QVariant SelectedItem READ SelectedItem NOTIFY SelectedItemChanged)
-    Q_PROPERTY(int SelectedIndex READ SelectedIndex NOTIFY SelectedItemChanged)
+    QML_NAMED_ELEMENT(ItemsModel)
+    QML_UNCREATABLE("the rows of a ListViewElement")
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    QList<QObject*> Rows() const;
+    QObject* Row(int index) const { return rows_.value(index); }
+    void Reset(const QList<QObject*>& rows);
+
+signals:
+    void RowRemoved(int index);
+
+private:
+    void removeDestroyed(QObject* row);
+    QList<QPointer<QObject>> rows_;
+};
+
+// A list whose layout draws one row per object of ItemsSource, binding the row template to the
+// object's properties. Setting ItemsSource (to a list, or to null for none) makes the layout
+// read every row again and clears the selection; a selection (or a cleared selection) raises
+// ItemSelected with the item and its index (null and -1 when cleared).
+class ListView : public Velmora::Kit::View {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(ListViewElement)
+    QML_UNCREATABLE("elements belong to their page")
+    Q_PROPERTY(QList<QObject*> ItemsSource READ ItemsSource NOTIFY ItemsSourceChanged)
+    Q_PROPERTY(bool HasItemsSource READ HasItemsSource NOTIFY ItemsSourceChanged)
+    // The rows for the layout (a model: rows are re-read when ItemsSource is set).
+    Q_PROPERTY(Velmora::Kit::ItemsModel* Rows READ Rows CONSTANT)
+    Q_PROPERTY(QObject* SelectedItem READ SelectedItem NOTIFY SelectedItemChanged)
+    Q_PROPERTY(int SelectedItemIndex READ SelectedItemIndex NOTIFY SelectedItemChanged)
     Q_PROPERTY(int TabIndex READ TabIndex WRITE SetTabIndex NOTIFY TabIndexChanged)
 public:
-    using View::View;
-    QVariantList ItemsSource() const { return items_; }
-    void SetItemsSource(const QVariantList& items); // clears the selection
-    QVariant SelectedItem() const { return selectedIndex_ >= 0 ? items_.value(selectedIndex_) : QVariant(); }
-    int SelectedIndex() const { return selectedIndex_; }
+    explicit ListView(const QString& name = {}, QObject* parent = nullptr);
+    QList<QObject*> ItemsSource() const { return rows_.Rows(); }
+    bool HasItemsSource() const { return hasSource_; }
+    // The list's objects become the rows, in order (not owned); the selection is cleared.
+    void SetItemsSource(const QList<QObject*>& items);
+    template <class T>
+    requires(std::is_base_of_v<QObject, T> &&
+             !std::is_same_v<T, QObject>) void SetItemsSource(const QList<T*>& items)
+    {
+        SetItemsSource(QList<QObject*>(items.cbegin(), items.cend()));
+    }
+    // ItemsSource = null: no rows.
+    void SetItemsSource(std::nullptr_t);
+    ItemsModel* Rows() { return &rows_; }
+    QObject* SelectedItem() const { return selectedIndex_ >= 0 ? rows_.Row(selectedIndex_) : nullptr; }
+    int SelectedItemIndex() const { return selectedIndex_; }
     int TabIndex() const { return tabIndex_; }
     void SetTabIndex(int i);
     // Selects row `index` (out of range: fails with std::out_of_range); -1 clears.
@@ -226,19 +298,69 @@ public:
     Q_INVOKABLE void SelectRow(int index);
 
 signals:
-    void ItemSelected(const QVariant& item, int index);
+    void ItemSelected(QObject* item, int index);
     void ItemsSourceChanged();
     void SelectedItemChanged();
     void TabIndexChanged();
 
 private:
-    QVariantList items_;
+    void rowRemoved(int index);
+    ItemsModel rows_;
+    bool hasSource_ = false;
     int selectedIndex_ = -1;
     int tabIndex_ = 0;
 };
 
-class BusyIndicator : public View {
+// One point of a chart series: a time and a value.
+struct ChartPoint {
+    QDateTime Time;
+    double Value = 0;
+};
+
+// A line chart over time (date-time X, numeric Y) without axes or legend: the page (or a row
+// object) sets its points, the layout's LineChart control draws them.
+class Chart : public Velmora::Kit::View {
     Q_OBJECT
+    QML_NAMED_ELEMENT(ChartElement)
+    QML_UNCREATABLE("elements belong to their page")
+    Q_PROPERTY(int PointCount READ PointCount NOTIFY PointsChanged)
+    // Counts the changes of the points (the layout feeds its series again on each).
+    Q_PROPERTY(int Revision READ Revision NOTIFY PointsChanged)
+    Q_PROPERTY(QColor LineColor READ LineColor WRITE SetLineColor NOTIFY LineColorChanged)
+    Q_PROPERTY(qreal LineWidth READ LineWidth WRITE SetLineWidth NOTIFY LineWidthChanged)
+public:
+    using View::View;
+    // The points in time order (the chart sorts them); an empty list gives an empty chart area.
+    void SetPoints(const QList<ChartPoint>& points);
+    void Clear() { SetPoints({}); }
+    // X is milliseconds since the epoch (UTC), Y the value.
+    const QList<QPointF>& Points() const { return points_; }
+    int PointCount() const { return static_cast<int>(points_.size()); }
+    int Revision() const { return revision_; }
+    QColor LineColor() const { return lineColor_; }
+    void SetLineColor(const QColor& c);
+    qreal LineWidth() const { return lineWidth_; }
+    void SetLineWidth(qreal w);
+    // The layout's series (a Qt Charts XY series) takes the points in one step, and its axes the
+    // range of the points, hidden. Anything that is not such a series is ignored.
+    Q_INVOKABLE void Feed(QObject* series) const;
+
+signals:
+    void PointsChanged();
+    void LineColorChanged();
+    void LineWidthChanged();
+
+private:
+    QList<QPointF> points_;
+    int revision_ = 0;
+    QColor lineColor_{Qt::black};
+    qreal lineWidth_ = 1.5;
+};
+
+class BusyIndicator : public Velmora::Kit::View {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(BusyIndicatorElement)
+    QML_UNCREATABLE("elements belong to their page")
     Q_PROPERTY(bool IsBusy READ IsBusy WRITE SetIsBusy NOTIFY IsBusyChanged)
 public:
     using View::View;

@@ -1,12 +1,13 @@
 #include "Forms.h"
 #include "Application.h"
+#include "ImageSources.h"
 #include "CredentialStore.h"
 #include "DebugLog.h"
 #include "DependencyService.h"
 
 #include <QApplication>
+#include <QJSEngine>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickWindow>
 #include <stdexcept>
 
@@ -35,13 +36,23 @@ QString ControlKindName(ControlKind kind)
 
 Shell::Shell(QObject* parent) : QObject(parent) {}
 
+Shell* Shell::Instance()
+{
+    if (!shell)
+        shell = new Shell(QCoreApplication::instance());
+    return shell;
+}
+
+Shell* Shell::create(QQmlEngine*, QJSEngine*)
+{
+    Shell* s = Instance();
+    QJSEngine::setObjectOwnership(s, QJSEngine::CppOwnership);
+    return s;
+}
+
 Application* Shell::App() const
 {
     return qobject_cast<Application*>(app_.data());
-}
-QObject* Shell::AppObject() const
-{
-    return app_.data();
 }
 
 void Shell::SetApp(Application* app)
@@ -73,9 +84,7 @@ void Forms::Init(const QStringList& arguments, const QList<ControlKind>& control
         throw std::logic_error("Forms.Init: charts need a QApplication");
     launchArguments = arguments;
     controlKinds = controls;
-    if (!shell)
-        shell = new Shell(QCoreApplication::instance());
-    AlertPresenter::Install(shell->Alerts());
+    AlertPresenter::Install(Shell::Instance()->Alerts());
     initialized = true;
 }
 
@@ -156,7 +165,7 @@ QQuickWindow* ShellWindow::Window()
 void ShellWindow::Prepare(QQmlEngine& engine)
 {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.rootContext()->setContextProperty(QStringLiteral("shell"), Forms::CurrentShell());
+    ImageSources::Install(engine);
 }
 
 void ShellWindow::Activate()

@@ -4,10 +4,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 #include <memory>
 
 class QQmlApplicationEngine;
 class QQmlEngine;
+class QJSEngine;
 #include <QQuickWindow>
 
 namespace Velmora::Kit {
@@ -19,14 +21,20 @@ class Application;
 enum class ControlKind { BusyIndicator, ComboBox, TextInputLayout, Chart };
 QString ControlKindName(ControlKind kind);
 
-// What the shell's QML sees: the loaded application and the window's alert presenter.
+// What the shell's QML sees (QML singleton KitShell of Velmora.Kit): the loaded application and
+// the window's alert presenter.
 class Shell : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject* App READ AppObject NOTIFY AppChanged)
-    Q_PROPERTY(QObject* Alerts READ AlertsObject CONSTANT)
+    QML_NAMED_ELEMENT(KitShell)
+    QML_SINGLETON
+    Q_MOC_INCLUDE("Application.h")
+    Q_PROPERTY(Velmora::Kit::Application* App READ App NOTIFY AppChanged)
+    Q_PROPERTY(Velmora::Kit::QmlAlertPresenter* Alerts READ Alerts CONSTANT)
     Q_PROPERTY(QStringList Controls READ Controls CONSTANT)
 public:
-    explicit Shell(QObject* parent = nullptr);
+    // The one shell (made on first use); also what QML's KitShell is.
+    static Shell* Instance();
+    static Shell* create(QQmlEngine*, QJSEngine*);
     Application* App() const;
     void SetApp(Application* app);
     QmlAlertPresenter* Alerts() { return &alerts_; }
@@ -38,8 +46,8 @@ signals:
     void AppChanged();
 
 private:
-    QObject* AppObject() const;
-    QObject* AlertsObject() { return &alerts_; }
+    // Not default-constructible from outside: QML would make a second shell of its own.
+    explicit Shell(QObject* parent);
     QPointer<QObject> app_;
     QmlAlertPresenter alerts_;
 };
@@ -70,9 +78,9 @@ public:
     bool IsCreated() const { return window_ != nullptr; }
     void Activate();
     QQmlApplicationEngine* Engine() { return engine_.get(); }
-    // What every engine that shows kit pages needs: the shell object, and the import path of the
-    // project's QML module (Qt 6.4 does not search qrc:/qt/qml by itself, so layouts outside the
-    // module's folder would miss its singletons and controls).
+    // What every engine that shows kit pages needs: the import path of the project's QML modules
+    // (Qt 6.4 does not search qrc:/qt/qml by itself, so layouts outside the module's folder would
+    // miss its singletons and controls) and the "Assets/..." image sources.
     static void Prepare(QQmlEngine& engine);
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 #include "Alerts.h"
+#include "Elements.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -7,6 +8,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 #include <optional>
 
 namespace Velmora::Kit {
@@ -34,12 +36,19 @@ private:
     Page* owner_;
 };
 
+// A page of the kit. In QML a page is a type of its library's module (Velmora.Pages for the
+// application's pages: QML_ELEMENT plus QML_UNCREATABLE); its layout declares
+// `required property <PageType> page`, so the layout checker knows every element it touches.
+// Derived pages name their base in full (public Velmora::Kit::ContentPage) and give element
+// properties their full element type (Velmora::Kit::Label*), or the checker cannot follow them.
 class Page : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(KitPage)
+    QML_UNCREATABLE("pages are made by the application")
     Q_PROPERTY(QString Kind READ Kind CONSTANT)
     Q_PROPERTY(QUrl Layout READ Layout CONSTANT)
     Q_PROPERTY(QString Title READ Title WRITE SetTitle NOTIFY TitleChanged)
-    Q_PROPERTY(QObject* TitleView READ TitleView NOTIFY TitleViewChanged)
+    Q_PROPERTY(Velmora::Kit::View* TitleView READ TitleViewElement NOTIFY TitleViewChanged)
     Q_PROPERTY(
         QObject* BindingContext READ BindingContext WRITE SetBindingContext NOTIFY BindingContextChanged)
     Q_PROPERTY(
@@ -62,6 +71,7 @@ public:
     QString Title() const { return title_; }
     void SetTitle(const QString& t);
     QObject* TitleView() const;
+    View* TitleViewElement() const { return titleView_; }
     void SetTitleView(View* view); // NavigationPage.TitleView; not owned
     QObject* BindingContext() const { return bindingContext_; }
     void SetBindingContext(QObject* context);
@@ -162,15 +172,19 @@ private:
     Velmora::Kit::Navigation navigation_;
 };
 
-class ContentPage : public Page {
+class ContentPage : public Velmora::Kit::Page {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("pages are made by the application")
 public:
     using Page::Page;
 };
 
-class NavigationPage : public Page {
+class NavigationPage : public Velmora::Kit::Page {
     Q_OBJECT
-    Q_PROPERTY(QObject* CurrentPage READ CurrentPageObject NOTIFY StackChanged)
+    QML_ELEMENT
+    QML_UNCREATABLE("pages are made by the application")
+    Q_PROPERTY(Velmora::Kit::Page* CurrentPage READ CurrentPage NOTIFY StackChanged)
     Q_PROPERTY(QVariantList Stack READ StackObjects NOTIFY StackChanged)
     Q_PROPERTY(int Depth READ Depth NOTIFY StackChanged)
     Q_PROPERTY(QColor BarBackgroundColor READ BarBackgroundColor WRITE SetBarBackgroundColor NOTIFY
@@ -209,17 +223,18 @@ protected:
     QList<Page*> HeldPages() override { return Stack(); }
 
 private:
-    QObject* CurrentPageObject() const { return CurrentPage(); }
     QVariantList StackObjects() const;
     QList<QPointer<Page>> stack_;
     QColor barBackground_{Qt::transparent};
     QColor barText_{Qt::white};
 };
 
-class FlyoutPage : public Page {
+class FlyoutPage : public Velmora::Kit::Page {
     Q_OBJECT
-    Q_PROPERTY(QObject* Flyout READ FlyoutObject NOTIFY FlyoutChanged)
-    Q_PROPERTY(QObject* Detail READ DetailObject NOTIFY DetailChanged)
+    QML_ELEMENT
+    QML_UNCREATABLE("pages are made by the application")
+    Q_PROPERTY(Velmora::Kit::Page* Flyout READ Flyout NOTIFY FlyoutChanged)
+    Q_PROPERTY(Velmora::Kit::Page* Detail READ Detail NOTIFY DetailChanged)
     Q_PROPERTY(bool IsPresented READ IsPresented WRITE SetIsPresented NOTIFY IsPresentedChanged)
 public:
     explicit FlyoutPage(QObject* parent = nullptr);
@@ -247,8 +262,6 @@ protected:
 
 private:
     bool replace(QPointer<Page>& slot, Page* page, const char* operation);
-    QObject* FlyoutObject() const { return flyout_; }
-    QObject* DetailObject() const { return detail_; }
     QPointer<Page> flyout_;
     QPointer<Page> detail_;
     bool presented_ = false;

@@ -2,6 +2,7 @@
 #include <QAbstractListModel>
 #include <QList>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 namespace Velmora::Kit {
 
@@ -11,6 +12,7 @@ class Page;
 // change, so the layouts of the pages that stay keep their state.
 class PageStackModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ANONYMOUS
 public:
     using QAbstractListModel::QAbstractListModel;
     int rowCount(const QModelIndex& parent = {}) const override;

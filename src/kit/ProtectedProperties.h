@@ -34,6 +34,8 @@ public:
     // Waits until every change made so far has reached the store; fails with the CredentialError
     // of the last write that failed since the previous Flush.
     QCoro::Task<> Flush();
+    // A change is still on its way to the store (Idle follows when it has arrived).
+    bool IsWriting() const { return writing_; }
 
 signals:
     void WriteFailed(int code, const QString& detail);

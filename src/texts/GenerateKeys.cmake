@@ -1,6 +1,7 @@
-# cmake -DNEUTRAL=<json> -DJAPANESE=<json> -DOUTPUT=<header> -P GenerateKeys.cmake
+# cmake -DNEUTRAL=<json> -DJAPANESE=<json> -DOUTPUT=<header> [-DQML_OUTPUT=<header>] -P GenerateKeys.cmake
 # Writes one VELMORA_TEXT_KEY(name) line per key of the neutral table; fails when the two tables
-# do not hold the same keys or a key is not a valid C++ name.
+# do not hold the same keys or a key is not a valid C++ name. QML_OUTPUT: the layouts' text table,
+# a QML singleton with one property per key (moc cannot expand the key list by itself).
 function(read_keys file out)
   file(READ ${file} json)
   string(JSON count LENGTH "${json}")
@@ -37,10 +38,32 @@ foreach(key ${neutral_keys})
   endif()
   string(APPEND text "VELMORA_TEXT_KEY(${key})\n")
 endforeach()
-# Only touch the header when it changes, so a table edit of wording alone rebuilds little.
-if(EXISTS ${OUTPUT})
-  file(READ ${OUTPUT} old)
-endif()
-if(NOT old STREQUAL text)
-  file(WRITE ${OUTPUT} "${text}")
+# Only touch a header when it changes, so a table edit of wording alone rebuilds little.
+function(write_if_changed file content)
+  set(old "")
+  if(EXISTS ${file})
+    file(READ ${file} old)
+  endif()
+  if(NOT old STREQUAL content)
+    file(WRITE ${file} "${content}")
+  endif()
+endfunction()
+write_if_changed(${OUTPUT} "${text}")
+
+if(QML_OUTPUT)
+  set(q "// Generated from ${NEUTRAL}; do not edit.\n#pragma once\n#include \"texts/AppResources.h\"\n\n")
+  string(APPEND q "#include <QObject>\n#include <QtQml/qqmlregistration.h>\n\nclass QQmlEngine;\nclass QJSEngine;\n\n")
+  string(APPEND q "namespace Velmora::Resources {\n\n")
+  string(APPEND q "// The text table for layouts (QML singleton AppResources of Velmora.Texts): AppResources.STR_OK,\n")
+  string(APPEND q "// in the user-interface language of the moment; every text is read again when it changes.\n")
+  string(APPEND q "class AppResourcesTexts : public QObject {\n    Q_OBJECT\n    QML_NAMED_ELEMENT(AppResources)\n    QML_SINGLETON\n")
+  foreach(key ${neutral_keys})
+    string(APPEND q "    Q_PROPERTY(QString ${key} READ ${key} NOTIFY CultureChanged)\n")
+  endforeach()
+  string(APPEND q "public:\n    static AppResourcesTexts* Instance();\n    static AppResourcesTexts* create(QQmlEngine*, QJSEngine*);\n")
+  foreach(key ${neutral_keys})
+    string(APPEND q "    QString ${key}() const { return AppResources::${key}(); }\n")
+  endforeach()
+  string(APPEND q "\nsignals:\n    void CultureChanged();\n\nprivate:\n    AppResourcesTexts();\n};\n\n} // namespace Velmora::Resources\n")
+  write_if_changed(${QML_OUTPUT} "${q}")
 endif()

@@ -8,6 +8,8 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -75,6 +77,88 @@ void lockDefaultCollection()
         QList<QDBusObjectPath>{QDBusObjectPath("/org/freedesktop/secrets/aliases/default")});
     const auto reply = bus.call(msg);
     QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+}
+
+// ---- the other processes of removalSurvivesAnImmediateEnd ---------------------------------
+
+const QString EndService = QStringLiteral("VelmoraTestEnd");
+const QStringList TokenKeys{"Tokens.id_token", "Tokens.access_token", "Tokens.refresh_token"};
+
+struct QuietApp : Kit::Application {
+    using Kit::Application::Application;
+};
+
+// store: the tokens and the password are stored. logout-quitasync / logout-loop: the token
+// keys are removed and the process ends at once (through QuitAsync, or by the event loop ending
+// under it). read: prints the protected dictionary. All of it inside the running event loop, as
+// in the application.
+QCoro::Task<> childFlow(QuietApp* app, QString mode)
+{
+    try {
+        co_await app->Load();
+    } catch (const CredentialError&) {
+        QCoreApplication::exit(2);
+        co_return;
+    }
+    if (app->ProtectedStoreError()) {
+        QCoreApplication::exit(3);
+        co_return;
+    }
+    if (mode == "store") {
+        for (const QString& k : TokenKeys)
+            app->Protected().Set(k, "token-of-" + k);
+        app->Protected().Set("UserPassword", "Pa55word");
+        try {
+            co_await app->SavePropertiesAsync();
+        } catch (const CredentialError&) {
+            QCoreApplication::exit(4);
+            co_return;
+        }
+        QCoreApplication::exit(0);
+    } else if (mode == "read") {
+        QJsonObject obj;
+        for (const QString& k : app->Protected().Keys())
+            obj.insert(k, app->Protected().Value(k));
+        std::fputs(QJsonDocument(obj).toJson(QJsonDocument::Compact).constData(), stdout);
+        QCoreApplication::exit(0);
+    } else {
+        for (const QString& k : TokenKeys)
+            app->Protected().Remove(k);
+        if (mode == "logout-quitasync")
+            app->Quit(0);
+        else
+            QCoreApplication::quit();
+    }
+}
+
+int childMain(int argc, char** argv)
+{
+    QCoreApplication qapp(argc, argv);
+    const QString mode = QString::fromLocal8Bit(argv[2]);
+    QTemporaryDir dir;
+    Linux::KeychainCredentialStore store(EndService);
+    QuietApp app;
+    app.SetStores(std::make_unique<Kit::PropertyStore>(dir.filePath("p.conf")), &store);
+    QTimer::singleShot(0, &qapp, [&app, mode] { childFlow(&app, mode); });
+    return qapp.exec();
+}
+
+QByteArray runChild(const QString& mode)
+{
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), mode});
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        qWarning("child %s did not end", qPrintable(mode));
+        return "<hung>";
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning("child %s failed (%d): %s", qPrintable(mode), p.exitCode(),
+                 p.readAllStandardError().constData());
+        return "<failed>";
+    }
+    return p.readAllStandardOutput();
 }
 
 } // namespace
@@ -161,6 +245,22 @@ private slots:
         QVERIFY(!runVoid(app.Protected().Flush())); // nothing was written, so nothing failed
     }
 
+    // Log-out removes the token keys and ends the process at once: the next process must not find
+    // them (the removal travels to the keyring over D-Bus after the call returns). Every step runs
+    // inside a running event loop, where an await of a keychain job must also come back.
+    void removalSurvivesAnImmediateEnd()
+    {
+        for (const QString how : {QStringLiteral("logout-quitasync"), QStringLiteral("logout-loop")}) {
+            QCOMPARE(runChild("store"), QByteArray());
+            const QJsonObject before = QJsonDocument::fromJson(runChild("read")).object();
+            QCOMPARE(before.size(), 4);
+            QCOMPARE(runChild(how), QByteArray());
+            const QJsonObject after = QJsonDocument::fromJson(runChild("read")).object();
+            QVERIFY2(after == (QJsonObject{{"UserPassword", "Pa55word"}}),
+                     qPrintable(how + ": " + QJsonDocument(after).toJson(QJsonDocument::Compact)));
+        }
+    }
+
     // A service that never answers: the job gives up on the time scale and fails with TimedOut.
     void silentServiceTimesOut()
     {
@@ -190,5 +290,12 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(KeychainTest)
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && qstrcmp(argv[1], "--child") == 0)
+        return childMain(argc, argv);
+    QCoreApplication app(argc, argv);
+    KeychainTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_keychain.moc"

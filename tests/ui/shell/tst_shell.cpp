@@ -3,6 +3,7 @@
 #include "kit/Application.h"
 #include "kit/Elements.h"
 #include "kit/Forms.h"
+#include "ui/UiTest.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -15,22 +16,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
+#include "VelmoraQmlPlugins.h" // the project's static QML modules
 
 using namespace Velmora;
 
 namespace {
 
-QStringList warnings;
-QtMessageHandler previousHandler = nullptr;
-
-void collect(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        warnings << msg;
-    if (previousHandler)
-        previousHandler(type, ctx, msg);
-}
+using UiTest::clickItem;
+using UiTest::countNamed;
+using UiTest::findNamed;
+using UiTest::findText;
 
 class TestPage : public Kit::ContentPage {
     Q_OBJECT
@@ -47,46 +42,6 @@ public:
 private:
     Kit::Label label_;
 };
-
-QQuickItem* findText(QQuickItem* root, const QString& objectName, const QString& text)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == objectName && root->isVisible() && root->property("text").toString() == text)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (auto* found = findText(child, objectName, text))
-            return found;
-    return nullptr;
-}
-
-QQuickItem* findNamed(QQuickItem* root, const QString& objectName)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == objectName && root->isVisible())
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (auto* found = findNamed(child, objectName))
-            return found;
-    return nullptr;
-}
-
-int countNamed(QQuickItem* root, const QString& objectName)
-{
-    if (!root || !root->isVisible())
-        return 0;
-    int n = root->objectName() == objectName ? 1 : 0;
-    for (QQuickItem* child : root->childItems())
-        n += countNamed(child, objectName);
-    return n;
-}
-
-void clickItem(QQuickWindow* window, QQuickItem* item)
-{
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-}
 
 // Fire-and-forget coroutines take what they need as parameters: a capturing lambda would be
 // gone before the coroutine resumes.
@@ -136,13 +91,16 @@ class ShellTest : public QObject {
 private slots:
     void initTestCase()
     {
-        previousHandler = qInstallMessageHandler(collect);
+        UiTest::Warnings::Install();
         QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
         Kit::Forms::Init({}, {Kit::ControlKind::BusyIndicator, Kit::ControlKind::ComboBox,
                               Kit::ControlKind::TextInputLayout, Kit::ControlKind::Chart});
     }
-    void init() { warnings.clear(); }
-    void cleanup() { QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n'))); }
+    void init() { UiTest::Warnings::Clear(); }
+    void cleanup()
+    {
+        QVERIFY2(UiTest::Warnings::All().isEmpty(), qPrintable(UiTest::Warnings::All().join('\n')));
+    }
 
     void everyQmlFileCompiles()
     {

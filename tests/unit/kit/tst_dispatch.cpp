@@ -192,12 +192,13 @@ private slots:
         QCOMPARE(after, 0); // the first handler stopped the emission, as an error does
 
         Kit::ListView list;
-        list.SetItemsSource({1, 2});
+        QObject first, second;
+        list.SetItemsSource(QList<QObject*>{&first, &second});
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^ListView.ItemSelected failed: .*5"));
         list.SelectRow(5);
-        QCOMPARE(list.SelectedIndex(), -1);
+        QCOMPARE(list.SelectedItemIndex(), -1);
         list.SelectRow(1);
-        QCOMPARE(list.SelectedIndex(), 1);
+        QCOMPARE(list.SelectedItemIndex(), 1);
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.Select(7)); // page code still gets the error
     }
 

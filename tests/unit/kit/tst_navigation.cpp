@@ -720,40 +720,40 @@ private slots:
     void listViewSelection()
     {
         Kit::ListView list(QStringLiteral("listView"));
-        QList<std::pair<QVariant, int>> selected;
-        connect(&list, &Kit::ListView::ItemSelected, this, [&](const QVariant& item, int index) {
+        QList<std::pair<QObject*, int>> selected;
+        connect(&list, &Kit::ListView::ItemSelected, this, [&](QObject* item, int index) {
             selected.append({item, index});
         });
-        list.SetItemsSource(
-            {QStringLiteral("sensors"), QStringLiteral("add sensor"), QStringLiteral("settings")});
+        QObject sensors, add, settings;
+        list.SetItemsSource(QList<QObject*>{&sensors, &add, &settings});
 
         list.Select(1);
         QCOMPARE(selected.size(), 1);
-        QCOMPARE(selected.last().first.toString(), QStringLiteral("add sensor"));
+        QCOMPARE(selected.last().first, &add);
         QCOMPARE(selected.last().second, 1);
-        QCOMPARE(list.SelectedIndex(), 1);
-        QCOMPARE(list.SelectedItem().toString(), QStringLiteral("add sensor"));
+        QCOMPARE(list.SelectedItemIndex(), 1);
+        QCOMPARE(list.SelectedItem(), &add);
 
         list.Select(1); // no change, no event
         QCOMPARE(selected.size(), 1);
 
         list.Select(-1); // a cleared selection is an event too
         QCOMPARE(selected.size(), 2);
-        QVERIFY(!selected.last().first.isValid());
+        QCOMPARE(selected.last().first, nullptr);
         QCOMPARE(selected.last().second, -1);
-        QVERIFY(!list.SelectedItem().isValid());
+        QCOMPARE(list.SelectedItem(), nullptr);
 
         list.Select(2);
         QCOMPARE(selected.last().second, 2);
         KIT_VERIFY_LOGIC_ERROR(KitTest::call([&] { list.Select(3); }), "3");
         KIT_VERIFY_LOGIC_ERROR(KitTest::call([&] { list.Select(-2); }), "-2");
-        QCOMPARE(list.SelectedIndex(), 2);
+        QCOMPARE(list.SelectedItemIndex(), 2);
         QCOMPARE(selected.size(), 3);
 
-        list.SetItemsSource({QStringLiteral("add sensor"), QStringLiteral("settings")});
-        QCOMPARE(list.SelectedIndex(), -1);
+        list.SetItemsSource(QList<QObject*>{&add, &settings});
+        QCOMPARE(list.SelectedItemIndex(), -1);
         list.Select(1);
-        QCOMPARE(selected.last().first.toString(), QStringLiteral("settings"));
+        QCOMPARE(selected.last().first, &settings);
     }
 };
 

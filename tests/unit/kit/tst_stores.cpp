@@ -87,6 +87,57 @@ public:
     using Kit::Application::Application;
 };
 
+// A slow store kept in a file, so that another process can see what reached it.
+class SlowFileStore : public Kit::CredentialStore {
+public:
+    explicit SlowFileStore(QString path) : path_(std::move(path)) {}
+    QCoro::Task<std::optional<QString>> Read(QString key) override
+    {
+        co_await Kit::Timing::Delay(SlowStore::answerTime);
+        const QJsonObject all = load();
+        co_return all.contains(key) ? std::optional<QString>(all.value(key).toString()) : std::nullopt;
+    }
+    QCoro::Task<> Write(QString key, QString value) override
+    {
+        co_await Kit::Timing::Delay(SlowStore::answerTime);
+        QJsonObject all = load();
+        all.insert(key, value);
+        save(all);
+    }
+    QCoro::Task<> Remove(QString key) override
+    {
+        co_await Kit::Timing::Delay(SlowStore::answerTime);
+        QJsonObject all = load();
+        all.remove(key);
+        save(all);
+    }
+    // The protected dictionary as it lies in the file.
+    static QJsonObject Dictionary(const QString& path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QString entry = QJsonDocument::fromJson(f.readAll()).object().value("protected").toString();
+        return QJsonDocument::fromJson(entry.toUtf8()).object();
+    }
+
+private:
+    QJsonObject load() const
+    {
+        QFile f(path_);
+        return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+    }
+    void save(const QJsonObject& all) const
+    {
+        QFile f(path_);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw Kit::CredentialError(Kit::CredentialError::Code::Other,
+                                       QStringLiteral("cannot write the file"));
+        f.write(QJsonDocument(all).toJson());
+    }
+    QString path_;
+};
+
 // ---- the other processes ------------------------------------------------------------------
 
 QJsonObject storeContents(const Kit::PropertyStore& store)
@@ -101,7 +152,7 @@ int childMain(int argc, char** argv)
 {
     const QString mode = QString::fromLocal8Bit(argv[2]);
     std::unique_ptr<QCoreApplication> qapp;
-    if (mode == "quit")
+    if (mode == "quit" || mode.startsWith("end-"))
         qapp = std::make_unique<QGuiApplication>(argc, argv);
     else
         qapp = std::make_unique<QCoreApplication>(argc, argv);
@@ -126,6 +177,22 @@ int childMain(int argc, char** argv)
             app.Properties().Set(args.at(1), args.at(2));
             QTimer::singleShot(0, qapp.get(), &QCoreApplication::quit);
             return qapp->exec();
+        } else if (mode == "end-quitasync" || mode == "end-loop") {
+            // settings secrets key: sets a setting, removes a protected key and ends at once, by
+            // the application's QuitAsync or by the event loop ending under it (window closed).
+            Kit::Timing::SetScale(1.0);
+            SlowFileStore secrets(args.at(1));
+            TestApp app;
+            app.SetStores(std::make_unique<Kit::PropertyStore>(args.at(0)), &secrets);
+            QCoro::waitFor(app.Load());
+            app.Properties().Set("LoggedOut", "True");
+            if (!app.Protected().Remove(args.at(2)))
+                throw std::runtime_error("the key was not there");
+            if (mode == "end-quitasync")
+                app.Quit(7);
+            else
+                QTimer::singleShot(0, qapp.get(), &QCoreApplication::quit);
+            return qapp->exec();
         } else if (mode == "config") { // keys: prints each member's text
             QJsonObject obj;
             for (const QString& k : args)
@@ -145,10 +212,12 @@ struct ChildResult {
     bool ok = false;
     QByteArray out;
     QString failure;
+    int exitCode = -1;
 };
 
 ChildResult runChild(const QStringList& args,
-                     const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+                     const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+                     int expectedExitCode = 0)
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -161,7 +230,8 @@ ChildResult runChild(const QStringList& args,
         return r;
     }
     r.out = p.readAllStandardOutput();
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    r.exitCode = p.exitCode();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != expectedExitCode) {
         r.failure = QStringLiteral("child %1 failed (%2): %3")
                         .arg(args.join(' '))
                         .arg(p.exitCode())
@@ -431,6 +501,124 @@ private slots:
         QCOMPARE(last.value("Early").toString(), QStringLiteral("1"));
         for (const QString& w : store.writes)
             QVERIFY2(w.contains("Stored"), "no write replaced the entry with a partial copy");
+    }
+
+    // SavePropertiesAsync is the pages' "write the stores": it returns once the protected
+    // changes have reached the credential store too.
+    void savingWaitsForTheProtectedStore()
+    {
+        Kit::Timing::SetScale(0.2);
+        const QString path = file("Velmora.conf");
+        SlowStore secrets;
+        secrets.entries.insert("protected", QStringLiteral("{\"IdToken\":\"t\",\"UserPassword\":\"p\"}"));
+        TestApp app;
+        app.SetStores(std::make_unique<Kit::PropertyStore>(path), &secrets);
+        KIT_VERIFY_COMPLETED(run(app.Load()));
+        app.Protected().Set("UserPassword", "new");
+        app.Protected().Remove("IdToken");
+        app.Properties().Set("UserMailAddress", "a@example.com");
+        KIT_VERIFY_COMPLETED(run(app.SavePropertiesAsync()));
+        QCOMPARE(QJsonDocument::fromJson(secrets.entries.value("protected").toUtf8()).object(),
+                 (QJsonObject{{"UserPassword", "new"}}));
+        QCOMPARE(Kit::PropertyStore(path).Value("UserMailAddress"), QStringLiteral("a@example.com"));
+    }
+
+    void savingReportsAProtectedWriteThatFailed()
+    {
+        const QString path = file("Velmora.conf");
+        Kit::MemoryCredentialStore secrets;
+        TestApp app;
+        app.SetStores(std::make_unique<Kit::PropertyStore>(path), &secrets);
+        KIT_VERIFY_COMPLETED(run(app.Load()));
+        secrets.Fail(Code::Locked);
+        app.Protected().Set("UserPassword", "p");
+        app.Properties().Set("UserMailAddress", "a@example.com");
+        const CredentialOutcome saved = runCredential(app.SavePropertiesAsync());
+        QVERIFY2(saved.code == Code::Locked, "a lost secret is not reported as saved");
+        QCOMPARE(Kit::PropertyStore(path).Value("UserMailAddress"), QStringLiteral("a@example.com"));
+
+        // Going to sleep has nobody to tell but the log.
+        app.Protected().Set("UserPassword", "q");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("protected properties not saved"));
+        app.SendSleep();
+    }
+
+    // The seam that log-out and the overview's no-network end use: both stores are written first,
+    // then the handler (in the product: leaving the event loop) runs, once.
+    void quitFlushesBothStoresFirst()
+    {
+        Kit::Timing::SetScale(0.2);
+        const QString path = file("Velmora.conf");
+        SlowStore secrets;
+        secrets.entries.insert("protected", QStringLiteral("{\"IdToken\":\"t\",\"RefreshToken\":\"r\"}"));
+        TestApp app;
+        app.SetStores(std::make_unique<Kit::PropertyStore>(path), &secrets);
+        KIT_VERIFY_COMPLETED(run(app.Load()));
+        QList<int> ends;
+        QJsonObject storedAtTheEnd;
+        QString settingAtTheEnd;
+        app.SetQuitHandler([&](int code) {
+            ends << code;
+            storedAtTheEnd = QJsonDocument::fromJson(secrets.entries.value("protected").toUtf8()).object();
+            settingAtTheEnd = Kit::PropertyStore(path).Value("IsSortByRegistered");
+        });
+        app.Properties().Set("IsSortByRegistered", "False");
+        app.Protected().Remove("IdToken");
+        app.Protected().Remove("RefreshToken");
+        KIT_VERIFY_COMPLETED(run(app.QuitAsync(3)));
+        QCOMPARE(ends, QList<int>{3});
+        QVERIFY(app.IsQuitting());
+        QVERIFY2(storedAtTheEnd.isEmpty(), "the removed tokens were still stored when the process would end");
+        QCOMPARE(settingAtTheEnd, QStringLiteral("False"));
+        KIT_VERIFY_COMPLETED(run(app.QuitAsync(4)));
+        QCOMPARE(ends, QList<int>{3}); // ends once
+    }
+
+    void quitEndsEvenWhenTheProtectedStoreFails()
+    {
+        Kit::MemoryCredentialStore secrets;
+        TestApp app;
+        app.SetStores(std::make_unique<Kit::PropertyStore>(file("Velmora.conf")), &secrets);
+        KIT_VERIFY_COMPLETED(run(app.Load()));
+        int ends = 0;
+        app.SetQuitHandler([&](int) { ++ends; });
+        secrets.Fail(Code::NoBackend);
+        app.Protected().Set("IdToken", "t");
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("protected properties not saved before the end"));
+        KIT_VERIFY_COMPLETED(run(app.QuitAsync()));
+        QCOMPARE(ends, 1);
+    }
+
+    // A removal that ends the process at once (log-out) is found gone by the next process, when
+    // the application ends itself and when the event loop ends under it.
+    void removalSurvivesAnImmediateEnd_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("QuitAsync") << "end-quitasync" << 7;
+        QTest::newRow("event loop ended") << "end-loop" << 0;
+    }
+
+    void removalSurvivesAnImmediateEnd()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, exitCode);
+        const QString settings = file("Velmora.conf");
+        const QString secrets = file("secrets.json");
+        {
+            QFile f(secrets);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            const QJsonObject dictionary{{"IdToken", "t"}, {"RefreshToken", "r"}, {"UserPassword", "p"}};
+            f.write(QJsonDocument(
+                        QJsonObject{{"protected", QString::fromUtf8(QJsonDocument(dictionary).toJson())}})
+                        .toJson());
+        }
+        RUN_CHILD(ended, {mode, settings, secrets, "IdToken"}, QProcessEnvironment::systemEnvironment(),
+                  exitCode);
+        QCOMPARE(SlowFileStore::Dictionary(secrets),
+                 (QJsonObject{{"RefreshToken", "r"}, {"UserPassword", "p"}}));
+        QCOMPARE(Kit::PropertyStore(settings).Value("LoggedOut"), QStringLiteral("True"));
     }
 
     void secretsNeverReachTheSettingsFile()

@@ -1,11 +1,15 @@
+#include "AppResourcesTexts.h"
+#include "kit/CultureInfo.h"
 #include "texts/AppResources.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaProperty>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Velmora::Resources;
@@ -274,6 +278,27 @@ private slots:
         QLocale::setDefault(japanese);
         QCOMPARE(AppResources::ResourceManager().GetString(QStringLiteral("STR_ERR"), english),
                  QStringLiteral("Error"));
+    }
+
+    // The layouts' table: one property per key, the getter's text, read again when the
+    // user-interface culture changes.
+    void layoutTableFollowsTheCulture()
+    {
+        AppResourcesTexts* texts = AppResourcesTexts::Instance();
+        const QMetaObject* meta = texts->metaObject();
+        QStringList properties;
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+            properties << QString::fromLatin1(meta->property(i).name());
+        QCOMPARE(sorted(properties), AppResources::ResourceManager().Keys());
+
+        QSignalSpy changed(texts, &AppResourcesTexts::CultureChanged);
+        Velmora::Kit::CultureInfo::SetCurrentUICulture(english);
+        QCOMPARE(texts->property("STR_YES").toString(), QStringLiteral("Yes"));
+        Velmora::Kit::CultureInfo::SetCurrentUICulture(japanese);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(texts->property("STR_YES").toString(), QStringLiteral("はい"));
+        for (const auto& g : getters)
+            QCOMPARE(texts->property(g.name).toString(), g.getter());
     }
 
     void unknownKeyIsNull()
