@@ -1,4 +1,5 @@
 #include "FlyoutMenuPage.h"
+#include "AddSensorPage.h"
 #include "SensorDataPage.h"
 
 #include "kit/PageTypes.h"
@@ -48,8 +49,7 @@ PageType FlyoutMenuPage::SensorRowTarget()
 
 PageType FlyoutMenuPage::AddSensorRowTarget()
 {
-    // The set-up pages come later: until then the row is shown and leads nowhere.
-    return PageType::NotYetBuilt(QStringLiteral("AddSensorPage"));
+    return PageType::Of<AddSensorPage>();
 }
 
 PageType FlyoutMenuPage::SettingRowTarget()

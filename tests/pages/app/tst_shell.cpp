@@ -181,11 +181,13 @@ private slots:
         Kit::Page* before = shell->Detail();
 
         shell->SetIsPresented(true);
-        list->Select(1); // add sensor
+        list->Select(1); // add sensor: a new set-up start page
         QVERIFY(!shell->IsPresented());
         QCOMPARE(shell->PreviousIndex(), 1);
-        QCOMPARE(shell->Detail(), before);
+        QVERIFY(shell->Detail() != before);
+        QVERIFY(qobject_cast<AddSensorPage*>(detailRoot(shell)));
         QCOMPARE(model().CurrentSensorId(), QStringLiteral("zefra-c"));
+        before = shell->Detail();
 
         shell->SetIsPresented(true);
         list->Select(2); // settings
