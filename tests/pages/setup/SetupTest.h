@@ -240,10 +240,18 @@ public:
         return Top<MacAddressPage>();
     }
 
-    // Waits for an alert with this message (the last one shown, or any when `any`).
+    // Waits until an alert with this message has been shown.
     bool WaitAlert(const QString& message, int ms = 30000)
     {
         return QTest::qWaitFor([&] { return p.alerts.Messages().contains(message); }, ms);
+    }
+    // The title of the last alert with this message ("" when none).
+    QString TitleOf(const QString& message) const
+    {
+        for (qsizetype i = p.alerts.History().size() - 1; i >= 0; --i)
+            if (p.alerts.History()[i].alert.message == message)
+                return p.alerts.History()[i].alert.title;
+        return {};
     }
     int AlertCount(const QString& message) const { return p.alerts.Messages().count(message); }
 
