@@ -27,6 +27,12 @@ function(velmora_add_test)
   add_test(NAME ${T_NAME} COMMAND ${T_WRAPPER} $<TARGET_FILE:${T_NAME}> ${T_ARGS})
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}")
+  if("ui" IN_LIST T_LABELS)
+    # Full stacks for the leak checker of the sanitizer build: its suppressions of Qt's own image
+    # leaks (tests/sanitizer/lsan.supp) name functions deeper than the first frame.
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT_MODIFICATION
+                         "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")
+  endif()
 endfunction()
 
 # velmora_add_fuzzer(NAME <name> SOURCES <files...> [LIBS <targets...>] CORPUS <dir> [SECONDS <n>])

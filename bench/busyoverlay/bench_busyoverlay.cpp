@@ -124,7 +124,8 @@ private:
 };
 
 // A side: a child process on the display; its figure is the share of a core it printed.
-double RunChild(const QString& display, const QString& backend, bool stock, double seconds, const QString& runtime)
+double RunChild(const QString& display, const QString& backend, bool stock, double seconds,
+                const QString& runtime)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -149,7 +150,8 @@ double RunChild(const QString& display, const QString& backend, bool stock, doub
     const QByteArray out = child.readAllStandardOutput();
     const int at = out.lastIndexOf("cores ");
     if (child.exitCode() != 0 || at < 0)
-        throw Bench::Failure(QStringLiteral("the child failed: ") + QString::fromLocal8Bit(child.readAllStandardError()));
+        throw Bench::Failure(QStringLiteral("the child failed: ") +
+                             QString::fromLocal8Bit(child.readAllStandardError()));
     return out.mid(at + 6).trimmed().toDouble();
 }
 
@@ -167,7 +169,8 @@ int main(int argc, char** argv)
     if (const qsizetype i = rest.indexOf(QStringLiteral("--seconds")); i >= 0 && i + 1 < rest.size())
         seconds = rest.at(i + 1).toDouble();
     QTemporaryDir runtime;
-    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(runtime.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     try {
         XvfbDisplay display;
         std::printf("busy overlay over ten mini charts, CPU seconds per wall second, Xvfb %s\n",
@@ -176,17 +179,21 @@ int main(int argc, char** argv)
             const char* name;
             QString backend;
         };
-        for (const Mode& mode : {Mode{"llvmpipe", QString()}, Mode{"software backend", QStringLiteral("software")}}) {
+        for (const Mode& mode :
+             {Mode{"llvmpipe", QString()}, Mode{"software backend", QStringLiteral("software")}}) {
             const QString d = display.Name();
             const QString b = mode.backend;
             const QString r = runtime.path();
-            const Bench::Side stock{QStringLiteral("stock indicator"), [=] { return RunChild(d, b, true, seconds, r); }};
-            const Bench::Side kit{QStringLiteral("kit overlay"), [=] { return RunChild(d, b, false, seconds, r); }};
+            const Bench::Side stock{QStringLiteral("stock indicator"),
+                                    [=] { return RunChild(d, b, true, seconds, r); }};
+            const Bench::Side kit{QStringLiteral("kit overlay"),
+                                  [=] { return RunChild(d, b, false, seconds, r); }};
             Bench::Options options;
             options.pairs = 5;
             options.unit = QStringLiteral("cores");
-            const Bench::Comparison c = run.Compare(QStringLiteral("kit / stock (%1)").arg(QLatin1String(mode.name)),
-                                                    stock, kit, Bench::NoTarget(), options);
+            const Bench::Comparison c =
+                run.Compare(QStringLiteral("kit / stock (%1)").arg(QLatin1String(mode.name)), stock, kit,
+                            Bench::NoTarget(), options);
             run.Check(QStringLiteral("kit overlay (%1)").arg(QLatin1String(mode.name)), c.bSummary.median,
                       QStringLiteral("cores"), Bench::AtMost(0.5));
         }

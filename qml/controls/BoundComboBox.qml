@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora
+import Velmora.Kit
 
 // The combo box of the page layouts, bound to a ComboBox element: it shows the element's items
 // and selection; a choice of the user goes to the element (SelectRow), whose SelectionChanged the
 // page handles. Not editable, one selection.
 ComboBox {
     id: box
-    property var element: null
+    property ComboBoxElement element: null
     objectName: element ? element.objectName : ""
     model: element ? element.ItemsSource : []
     currentIndex: element ? element.SelectedIndex : -1
@@ -28,6 +29,9 @@ ComboBox {
         font.pixelSize: Style.fontSize("Default")
     }
     delegate: ItemDelegate {
+        // qmllint disable unqualified
+        required property int index
+        required property var modelData
         width: box.width
         text: modelData
         font: box.font
@@ -41,7 +45,12 @@ ComboBox {
     // The element's selection is the one shown. The box may pick an item by itself (after a new
     // model); checked once the change is over, so that a choice of the user reaches the element
     // (activated) first.
-    onCurrentIndexChanged: Qt.callLater(box.resync)
+    onCurrentIndexChanged: resyncLater.restart()
+    Timer {
+        id: resyncLater
+        interval: 0
+        onTriggered: box.resync()
+    }
     onActivated: (index) => {
         if (box.element)
             box.element.SelectRow(index)

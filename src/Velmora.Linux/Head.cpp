@@ -70,7 +70,7 @@ Window* Window::Current()
     return currentWindow;
 }
 
-void Window::ResetForTests()
+void Window::Destroy()
 {
     delete currentWindow;
     currentWindow = nullptr;
@@ -215,7 +215,11 @@ int Program::Main(int argc, char** argv, MainPage::SharedAppFactory sharedApp)
         });
     });
     head->OnLaunched({arguments, prelaunch});
-    return qtApp.exec();
+    const int exitCode = qtApp.exec();
+    // The window's QML goes before the pages it shows, then the application with its pages.
+    Window::Destroy();
+    delete head;
+    return exitCode;
 }
 
 } // namespace Velmora::Linux

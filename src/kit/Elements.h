@@ -378,8 +378,10 @@ private:
 // index and item, and SelectionChanged on every change of the selection, by the user or by page
 // code (a cleared selection gives a null item and -1). A new ItemsSource clears the selection
 // without SelectionChanged; page code then selects what it wants.
-class ComboBox : public View {
+class ComboBox : public Velmora::Kit::View {
     Q_OBJECT
+    QML_NAMED_ELEMENT(ComboBoxElement)
+    QML_UNCREATABLE("elements belong to their page")
     Q_PROPERTY(QVariantList ItemsSource READ ItemsSource NOTIFY ItemsSourceChanged)
     Q_PROPERTY(int SelectedIndex READ SelectedIndex NOTIFY SelectedItemChanged)
     Q_PROPERTY(QVariant SelectedItem READ SelectedItem NOTIFY SelectedItemChanged)

@@ -1,9 +1,9 @@
 #include "Forms.h"
 #include "Application.h"
-#include "ImageSources.h"
 #include "CredentialStore.h"
 #include "DebugLog.h"
 #include "DependencyService.h"
+#include "ImageSources.h"
 
 #include <QApplication>
 #include <QJSEngine>

@@ -167,28 +167,34 @@ QCoro::Task<> SignUpPage::StoreCredentials(QString email, QString password)
     }
 }
 
+QCoro::Task<bool> SignUpPage::BeginAccountCall(QString email, QString password)
+{
+    QString message;
+    if (!Uty::IsValidMailAddress(email))
+        message = AppResources::STR_INVALID_EMAIL();
+    else if (!IsValidPassword(password))
+        message = AppResources::STR_PASSWORD_NOTE();
+    if (!message.isNull()) {
+        co_await ShowError(message);
+        co_return false;
+    }
+    StartIndicator();
+    const bool online = co_await AWSHelper::IsInternetAccess();
+    if (online)
+        co_return true;
+    const QString offline = AppResources::INVALID_NETWORK();
+    co_await ShowError(offline);
+    StopIndicator();
+    co_return false;
+}
+
 QCoro::Task<> SignUpPage::login_button_Clicked()
 {
     const QString email = InputEmail_.Text();
     const QString password = InputPassword_.Text();
-    if (!Uty::IsValidMailAddress(email)) {
-        const QString message = AppResources::STR_INVALID_EMAIL();
-        co_await ShowError(message);
+    const bool goOn = co_await BeginAccountCall(email, password);
+    if (!goOn)
         co_return;
-    }
-    if (!IsValidPassword(password)) {
-        const QString message = AppResources::STR_PASSWORD_NOTE();
-        co_await ShowError(message);
-        co_return;
-    }
-    StartIndicator();
-    const bool online = co_await AWSHelper::IsInternetAccess();
-    if (!online) {
-        const QString message = AppResources::INVALID_NETWORK();
-        co_await ShowError(message);
-        StopIndicator();
-        co_return;
-    }
 
     std::optional<CloudKit::AuthFlowResponse> response;
     Failure failure;
@@ -242,24 +248,9 @@ QCoro::Task<> SignUpPage::register_button_Clicked()
 {
     const QString email = InputEmail_.Text();
     const QString password = InputPassword_.Text();
-    if (!Uty::IsValidMailAddress(email)) {
-        const QString message = AppResources::STR_INVALID_EMAIL();
-        co_await ShowError(message);
+    const bool goOn = co_await BeginAccountCall(email, password);
+    if (!goOn)
         co_return;
-    }
-    if (!IsValidPassword(password)) {
-        const QString message = AppResources::STR_PASSWORD_NOTE();
-        co_await ShowError(message);
-        co_return;
-    }
-    StartIndicator();
-    const bool online = co_await AWSHelper::IsInternetAccess();
-    if (!online) {
-        const QString message = AppResources::INVALID_NETWORK();
-        co_await ShowError(message);
-        StopIndicator();
-        co_return;
-    }
 
     std::optional<CloudKit::SignUpResponse> response;
     Failure failure;

@@ -59,6 +59,10 @@ private:
     QCoro::Task<> ShowNetworkAlert();
     // An alert titled STR_ERR with the message and the button STR_OK.
     QCoro::Task<> ShowError(QString message);
+    // The checks that sign-in and registration start with: the address, the password rule (an
+    // alert each, before anything is shown or sent), then the busy overlay and the connectivity
+    // probe. True: go on, the overlay is shown.
+    QCoro::Task<bool> BeginAccountCall(QString email, QString password);
     // Remembers the address and the password for the next sign-in form and saves the stores.
     QCoro::Task<> StoreCredentials(QString email, QString password);
 

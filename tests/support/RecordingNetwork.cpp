@@ -1,5 +1,8 @@
 #include "RecordingNetwork.h"
 
+#include <QCoroTimer>
+#include <QTimer>
+
 #include <QJsonDocument>
 #include <mutex>
 
@@ -9,6 +12,13 @@ namespace {
 
 QCoro::Task<CloudKit::HttpResponse> reply(CannedReply canned)
 {
+    // Answered on a later turn of the event loop, as a real network is: a caller never finds its
+    // request already done before it has suspended.
+    QTimer turn;
+    turn.setSingleShot(true);
+    turn.start(0);
+    auto waiting = qCoro(turn).waitForTimeout();
+    co_await std::move(waiting);
     if (canned.noReply)
         throw CloudKit::HttpRequestError(QNetworkReply::RemoteHostClosedError,
                                          QStringLiteral("Connection closed (canned)"));

@@ -465,8 +465,9 @@ def SetPermission(_self, name, value):
 
 @dbus.service.method(MOCK_IFACE, in_signature='d', out_signature='')
 def Freeze(_self, seconds):
-    '''The daemon answers nothing for `seconds` (starting right after this call's reply).'''
-    GLib.idle_add(lambda: time.sleep(seconds) and False)
+    '''The daemon answers nothing for `seconds`, from right after this call's reply: the sleep
+    runs before any later message is dispatched.'''
+    GLib.timeout_add(0, lambda: time.sleep(seconds) and False, priority=GLib.PRIORITY_HIGH)
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='sd', out_signature='')

@@ -21,22 +21,25 @@ namespace {
 const QString AccessPointPrefix = QStringLiteral("/org/freedesktop/NetworkManager/AccessPoint/");
 const QString ConnectionIface = QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection");
 
-// Runs a coroutine to its end on the event loop; its error is thrown here.
+// Runs a coroutine to its end on the event loop. An error fails the running test (QtTest would end
+// the process on it) and gives an empty value.
 template <class T>
 T await(QCoro::Task<T> task)
 {
     std::optional<T> value;
-    std::exception_ptr error;
+    QString error;
     auto body = [&]() -> QCoro::Task<> {
         try {
             value = co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
         }
     };
     QCoro::waitFor(body());
-    if (error)
-        std::rethrow_exception(error);
+    if (!value) {
+        QTest::qFail(qPrintable(QStringLiteral("the operation failed: ") + error), __FILE__, __LINE__);
+        return T{};
+    }
     return std::move(*value);
 }
 

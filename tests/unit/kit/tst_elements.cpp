@@ -1,8 +1,8 @@
 // Element objects the layouts bind: the tappable label, the list view's rows and selection, the
 // chart's points and how they reach a Qt Charts series, and the design's image paths.
 #include "KitTest.h"
-#include "kit/ImageSources.h"
 #include "kit/Elements.h"
+#include "kit/ImageSources.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -225,12 +225,13 @@ private slots:
         QTest::addColumn<QUrl>("loaded");
         QTest::newRow("beside a product layout")
             << QUrl("qrc:/qt/qml/Velmora/pages/Assets/face_great.png") << QUrl("qrc:/Assets/face_great.png");
-        QTest::newRow("beside a test layout") << QUrl("qrc:/test/Assets/none.png") << QUrl("qrc:/Assets/none.png");
+        QTest::newRow("beside a test layout")
+            << QUrl("qrc:/test/Assets/none.png") << QUrl("qrc:/Assets/none.png");
         QTest::newRow("subfolder") << QUrl("qrc:/qt/qml/Velmora/Assets/setup/MAC.jpg")
                                    << QUrl("qrc:/Assets/setup/MAC.jpg");
         QTest::newRow("already the asset") << QUrl("qrc:/Assets/none.png") << QUrl("qrc:/Assets/none.png");
-        QTest::newRow("other resource") << QUrl("qrc:/qt/qml/Velmora/icons/a.png")
-                                        << QUrl("qrc:/qt/qml/Velmora/icons/a.png");
+        QTest::newRow("other resource")
+            << QUrl("qrc:/qt/qml/Velmora/icons/a.png") << QUrl("qrc:/qt/qml/Velmora/icons/a.png");
         QTest::newRow("a file") << QUrl("file:///home/u/Assets/a.png") << QUrl("file:///home/u/Assets/a.png");
         QTest::newRow("the web") << QUrl("https://example.com/Assets/a.png")
                                  << QUrl("https://example.com/Assets/a.png");
