@@ -46,6 +46,7 @@ VELMORA_SETTER(Label, TextColor, const QColor&, textColor_)
 VELMORA_SETTER(Label, FontSize, const QString&, fontSize_)
 VELMORA_SETTER(Label, IsBold, bool, bold_)
 VELMORA_SETTER(Label, HorizontalTextAlignment, const QString&, alignment_)
+VELMORA_SETTER(Label, LineBreakMode, const QString&, lineBreakMode_)
 
 void Label::Tap()
 {
@@ -135,18 +136,29 @@ QList<QObject*> ItemsModel::Rows() const
 
 void ItemsModel::Reset(const QList<QObject*>& rows)
 {
-    beginResetModel();
+    QList<QObject*> next;
+    next.reserve(rows.size());
+    for (QObject* r : rows)
+        if (r) // a null row has nothing to show
+            next << r;
     for (const auto& r : rows_)
         if (r)
             disconnect(r, &QObject::destroyed, this, nullptr);
+    // As many rows as before: the views keep their row items and read every row again, instead
+    // of building them anew (rows with charts cost a lot to build, and a list that is refreshed
+    // every minute would build them every minute).
+    const bool inPlace = !next.isEmpty() && next.size() == rows_.size();
+    if (!inPlace)
+        beginResetModel();
     rows_.clear();
-    for (QObject* r : rows) {
-        if (!r)
-            continue; // a null row has nothing to show
+    for (QObject* r : std::as_const(next)) {
         rows_ << r;
         connect(r, &QObject::destroyed, this, &ItemsModel::removeDestroyed, Qt::UniqueConnection);
     }
-    endResetModel();
+    if (inPlace)
+        emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1), {ItemRole});
+    else
+        endResetModel();
 }
 
 void ItemsModel::removeDestroyed(QObject* row)

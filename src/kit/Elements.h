@@ -77,6 +77,7 @@ class Label : public Velmora::Kit::View {
     Q_PROPERTY(bool IsBold READ IsBold WRITE SetIsBold NOTIFY IsBoldChanged)
     Q_PROPERTY(QString HorizontalTextAlignment READ HorizontalTextAlignment WRITE SetHorizontalTextAlignment
                    NOTIFY HorizontalTextAlignmentChanged)
+    Q_PROPERTY(QString LineBreakMode READ LineBreakMode WRITE SetLineBreakMode NOTIFY LineBreakModeChanged)
 public:
     using View::View;
     QString Text() const { return text_; }
@@ -91,6 +92,10 @@ public:
     // Start, Center or End.
     QString HorizontalTextAlignment() const { return alignment_; }
     void SetHorizontalTextAlignment(const QString& a);
+    // How a text too long for its line is shown: WordWrap (the default), CharacterWrap, NoWrap,
+    // HeadTruncation, MiddleTruncation or TailTruncation.
+    QString LineBreakMode() const { return lineBreakMode_; }
+    void SetLineBreakMode(const QString& mode);
     // A tap (click) on the label, as its tap gesture recognizer reports it; ignored while the
     // label is disabled or hidden. An error of a handler is reported, never thrown into the window.
     Q_INVOKABLE void Tap();
@@ -102,6 +107,7 @@ signals:
     void FontSizeChanged();
     void IsBoldChanged();
     void HorizontalTextAlignmentChanged();
+    void LineBreakModeChanged();
 
 private:
     QString text_;
@@ -109,6 +115,7 @@ private:
     QString fontSize_ = QStringLiteral("Default");
     bool bold_ = false;
     QString alignment_ = QStringLiteral("Start");
+    QString lineBreakMode_ = QStringLiteral("WordWrap");
 };
 
 class Button : public Velmora::Kit::View {

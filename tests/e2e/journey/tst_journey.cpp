@@ -1,8 +1,9 @@
 // A newcomer's journey through the real application in a real window: Velmora runs under its own
 // Xvfb display against the local cloud, with a private keyring and session bus (the test runs
 // inside tests/tools/with-keyring), and is driven only by X input events (xdotool): sign up,
-// confirm the address through the link of the mail, sign in, reach the overview, quit by closing
-// the window, start again and land signed in. Where to click comes from the application itself
+// confirm the address through the link of the mail, sign in, reach the overview (its sensors, a
+// refresh tick, the order and size buttons), quit by closing the window, start again and land
+// signed in with the order and size chosen. Where to click comes from the application itself
 // (its debug-only UI probe: objectName and rectangle of every visible named item). Screenshots
 // of the X screen: build/screenshots/e2e-*.png.
 #include "Harness.h"
@@ -73,6 +74,8 @@ class Journey : public QObject {
         env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         env.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+        // The overview's minute between refreshes lasts 3 seconds.
+        env.insert(QStringLiteral("VELMORA_TIME_SCALE"), QStringLiteral("0.05"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         // Under the sanitizer build the application is checked for memory errors as it runs; its
         // leaks at the very end are not: OpenSSL's and Mesa's state of a whole GUI process that
@@ -197,6 +200,41 @@ class Journey : public QObject {
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
     }
+    // The overview's cells as shown, left to right: each one's sensor name and the text of one of
+    // its rows (SensorName, CO2, datetimeStr, ...).
+    QList<std::pair<QString, QString>> cells(const QString& row)
+    {
+        QList<Item> names, values;
+        for (const Item& i : items()) {
+            if (i.name == QLatin1String("SensorName"))
+                names.append(i);
+            if (i.name == row)
+                values.append(i);
+        }
+        const auto byX = [](const Item& a, const Item& b) { return a.rect.x() < b.rect.x(); };
+        std::sort(names.begin(), names.end(), byX);
+        // A value belongs to the cell whose name starts left of it and nearest to it.
+        QList<std::pair<QString, QString>> shown;
+        for (const Item& name : std::as_const(names))
+            shown.append({name.text, QString()});
+        for (const Item& value : std::as_const(values)) {
+            qsizetype owner = -1;
+            for (qsizetype n = 0; n < names.size(); ++n)
+                if (names.at(n).rect.left() - 6 <= value.rect.center().x())
+                    owner = n;
+            if (owner >= 0)
+                shown[owner].second = value.text;
+        }
+        return shown;
+    }
+    QStringList cellNames()
+    {
+        QStringList names;
+        for (const auto& [name, text] : cells(QStringLiteral("SensorName")))
+            names.append(name);
+        return names;
+    }
+
     // A one-button alert with this message: answered by its button.
     void dismissAlert(const QString& messagePart)
     {
@@ -294,11 +332,46 @@ private slots:
         registerSensor(tokens.id, QStringLiteral("0a1b2c3d4e01"), QStringLiteral("Living room"));
         registerSensor(tokens.id, QStringLiteral("0a1b2c3d4e02"), QStringLiteral("Bedroom"));
 
-        // Sign in with the form as it stayed: the overview of the shell.
+        // Sign in with the form as it stayed: the overview of the shell, its two sensors in
+        // registration order, not read yet (no minute has passed since they were registered).
         click(QStringLiteral("LoginButton"));
-        QVERIFY2(waitFor(QStringLiteral("navigationTitle"), QStringLiteral("Sensor")), "the overview shows");
+        QVERIFY2(waitFor(QStringLiteral("sortButton"), QStringLiteral("CO₂")), "the overview shows");
         QVERIFY(!find(QStringLiteral("LoginButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(cellNames(), (QStringList{"Living room", "Bedroom"}), 30000);
+        QVERIFY(find(QStringLiteral("largeList")));
+        QCOMPARE(find(QStringLiteral("sizeButton"))->text, QStringLiteral("View smaller"));
         screenshot(QStringLiteral("overview"));
+
+        // Two minutes later in the cloud: a refresh tick (the minute on the time scale) shows the
+        // sensors' new readings without anything clicked.
+        const QList<std::pair<QString, QString>> timesBefore = cells(QStringLiteral("datetimeStr"));
+        QCOMPARE(
+            cloud.control("POST", QStringLiteral("/clock"), {{QStringLiteral("advanceSeconds"), 150}}).status,
+            200);
+        QTRY_VERIFY_WITH_TIMEOUT(cells(QStringLiteral("datetimeStr")) != timesBefore &&
+                                     !cells(QStringLiteral("datetimeStr")).first().second.startsWith("--"),
+                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(cells(QStringLiteral("CO2")).size() == 2 &&
+                                     cells(QStringLiteral("CO2")).first().second != QLatin1String("0") &&
+                                     cells(QStringLiteral("CO2")).last().second != QLatin1String("0"),
+                                 30000);
+        screenshot(QStringLiteral("overview-refreshed"));
+
+        // CO2 order by its button (highest first), then the small layout by the other.
+        click(QStringLiteral("sortButton"));
+        QVERIFY(waitFor(QStringLiteral("sortButton"), QStringLiteral("registration")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const auto co2 = cells(QStringLiteral("CO2"));
+                return co2.size() == 2 && co2.first().second.toInt() >= co2.last().second.toInt();
+            }(),
+            10000);
+        click(QStringLiteral("sizeButton"));
+        QVERIFY(waitFor(QStringLiteral("smallList")));
+        QVERIFY(!find(QStringLiteral("largeList")));
+        QCOMPARE(find(QStringLiteral("sizeButton"))->text, QStringLiteral("View Larger"));
+        QCOMPARE(cellNames().size(), 2);
+        screenshot(QStringLiteral("overview-small"));
 
         // The menu: opened by its button, the sensor row leads to the overview again.
         click(QStringLiteral("menuButton"));
@@ -307,14 +380,17 @@ private slots:
         screenshot(QStringLiteral("menu"));
         click(QStringLiteral("flyoutRow0"));
         QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("flyoutRowTitle")), 10000);
-        QVERIFY(find(QStringLiteral("navigationTitle"), QStringLiteral("Sensor")));
+        QVERIFY(waitFor(QStringLiteral("smallList")));
 
         // Quit by closing the window; the next start is signed in.
         closeWindow();
         startApp();
-        QVERIFY2(waitFor(QStringLiteral("navigationTitle"), QStringLiteral("Sensor")),
-                 "signed in on the next start");
+        QVERIFY2(waitFor(QStringLiteral("sortButton")), "signed in on the next start");
         QVERIFY(!find(QStringLiteral("LoginButton")));
+        // The order and the layout chosen before.
+        QVERIFY(waitFor(QStringLiteral("sortButton"), QStringLiteral("registration")));
+        QVERIFY(waitFor(QStringLiteral("smallList")));
+        QTRY_COMPARE_WITH_TIMEOUT(cellNames().size(), 2, 30000);
         screenshot(QStringLiteral("signed-in-again"));
         closeWindow();
     }
