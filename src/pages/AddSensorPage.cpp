@@ -4,6 +4,7 @@
 #include "WpsDescriptionPage.h"
 
 #include "kit/PageTypes.h"
+#include "kit/Timing.h"
 #include "services/AWSHelper.h"
 #include "services/UserDataModel.h"
 #include "texts/AppResources.h"
@@ -46,6 +47,13 @@ void AddSensorPage::OnAppearing()
 
 QCoro::Task<> AddSensorPage::ShowWarning()
 {
+    // A turn of the UI loop first: the shell that comes back at the end of a set-up shows this
+    // page for no time at all before its new root detail replaces it, and an alert then would
+    // only stand over the overview.
+    constexpr std::chrono::milliseconds nextTurn{0};
+    co_await Kit::Timing::Delay(nextTurn);
+    if (!IsAppeared())
+        co_return;
     const QString title = AppResources::STR_WARNING_SENSOR_SETTING_TITLE();
     const QString message = AppResources::STR_WARNING_SENSOR_SETTING();
     const QString ok = AppResources::STR_OK();
