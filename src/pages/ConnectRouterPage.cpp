@@ -365,6 +365,8 @@ QCoro::Task<> ConnectRouterPage::OnStartConnectButtonClicked()
 QCoro::Task<bool> ConnectRouterPage::Connect(QString ssid, QString pw)
 {
     try {
+        if (!ctrlWifiConnection)
+            throw std::logic_error("no Wi-Fi service");
         QUELM comm;
         const QString mac = macaddress;
         const QHostAddress address = sensorIpAddress;

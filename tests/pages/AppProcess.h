@@ -35,11 +35,14 @@ public:
         Kit::AlertPresenter::Install(nullptr);
     }
 
-    // Ends the running process as a quit does: the stores are saved, then it is gone.
+    // Ends the running process as a quit does: the stores are saved, then it is gone. What its
+    // pages still do is let finish first (an overview's refresh, an alert being answered), so that
+    // nothing of this process reaches the next one.
     void EndProcess()
     {
         if (!app)
             return;
+        QTest::qWaitFor([this] { return RunningHandlers() == 0; }, 30000);
         app->SetQuitHandler([](int) {});
         Await(app->QuitAsync(0));
         app->SetMainPage(nullptr);
@@ -58,6 +61,25 @@ public:
                        &secrets);
         Await(app->Load());
         QTRY_VERIFY_WITH_TIMEOUT(app->IsFirstPageShown(), 30000);
+    }
+
+    // The handlers running on the pages the application holds (the main page, the modal pages and
+    // every page inside them).
+    int RunningHandlers() const
+    {
+        if (!app)
+            return 0;
+        QList<Kit::Page*> pages = app->ModalStack();
+        pages.prepend(app->MainPage());
+        int running = 0;
+        while (!pages.isEmpty()) {
+            Kit::Page* page = pages.takeFirst();
+            if (!page)
+                continue;
+            running += page->RunningHandlers();
+            pages += Kit::Application::VisibleChildrenOf(page);
+        }
+        return running;
     }
 
     // The sign-in page at the root of the main page, when that is the sign-in navigation page.

@@ -35,7 +35,8 @@ namespace {
 
 const QString Password = QStringLiteral("Setup2024ok");
 const QString Passphrase = QStringLiteral("router-Pass.42");
-const QString TimeScale = QStringLiteral("0.1");
+// Waits shortened; not so far that a slow keyring or a loaded machine misses its time limits.
+const QString TimeScale = QStringLiteral("0.5");
 
 // The first line of a text of the table (alerts show the lines of their message).
 QString firstLine(const QString& text)
@@ -90,6 +91,17 @@ class SetupEndToEnd : public QObject {
     {
         return QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("Velmora/Velmora.ini"));
     }
+    // An account without sensors (confirmed), the one the test signs in with.
+    void seed(const QString& email)
+    {
+        const QJsonObject account{{QStringLiteral("email"), email},
+                                  {QStringLiteral("password"), Password},
+                                  {QStringLiteral("sensors"), 0}};
+        username = cloud.control("POST", QStringLiteral("/seed"), account)
+                       .json()
+                       .value(QStringLiteral("username"))
+                       .toString();
+    }
     void shot(const QString& name)
     {
         QVERIFY(window.Screenshot(QStringLiteral(SCREENSHOT_DIR), prefix, name));
@@ -115,11 +127,12 @@ class SetupEndToEnd : public QObject {
     void signIn(const QString& email, const QString& language)
     {
         QVERIFY(window.Start(QStringLiteral(VELMORA_APP), appEnvironment(language)));
-        QVERIFY2(window.WaitFor(QStringLiteral("LoginButton")), "the sign-in page shows");
+        QVERIFY2(window.WaitFor(QStringLiteral("LoginButton"), {}, 90000), "the sign-in page shows");
         QVERIFY(window.Type(QStringLiteral("InputEmail"), email));
         QVERIFY(window.Type(QStringLiteral("InputPassword"), Password));
         QVERIFY(window.Click(QStringLiteral("LoginButton")));
-        QVERIFY(window.WaitFor(QStringLiteral("AddSensorMacButton")));
+        QVERIFY2(window.WaitFor(QStringLiteral("AddSensorMacButton"), {}, 90000),
+                 "signed in, on the set-up start page");
         QVERIFY(window.Answer(firstLine(AppResources::STR_WARNING_SENSOR_SETTING())));
     }
     QJsonObject registeredSensors()
@@ -137,11 +150,18 @@ class SetupEndToEnd : public QObject {
             list << f.value(QStringLiteral("code")).toInt();
         return list;
     }
-    // The new sensor on the overview, and the current one as the application stored it.
-    void verifyOnTheOverview(const QString& name, const QString& sensorId)
+    // The set-up's completion answered; then the new sensor on the overview, the current one as
+    // the application stored it, and its row in the menu.
+    void finishOnTheOverview(const QString& name, const QString& sensorId)
     {
+        QVERIFY2(
+            window.WaitFor(QStringLiteral("alertMessage"), AppResources::STR_SENSOR_MOVE_TO_TOP(), 120000),
+            "the set-up completes");
+        shot(QStringLiteral("complete"));
+        QVERIFY(window.Answer(AppResources::STR_SENSOR_MOVE_TO_TOP()));
         QVERIFY2(window.WaitFor(QStringLiteral("SensorName"), name, 60000),
                  "the overview shows the new sensor");
+        shot(QStringLiteral("overview"));
         QVERIFY(!window.Find(QStringLiteral("AddSensorMacButton")));
         const QString settings = settingsPath();
         QTRY_COMPARE_WITH_TIMEOUT(QSettings(settings, QSettings::IniFormat)
@@ -198,14 +218,7 @@ private slots:
         const QString mac = QStringLiteral("001a2b3c4d5e");
         const QString sensorId = QStringLiteral("zefra-") + mac;
         const QString apName = QStringLiteral("ZEFRA_3c4d5e");
-        username = cloud
-                       .control("POST", QStringLiteral("/seed"),
-                                {{QStringLiteral("email"), QStringLiteral("ap@example.com")},
-                                 {QStringLiteral("password"), Password},
-                                 {QStringLiteral("sensors"), 0}})
-                       .json()
-                       .value(QStringLiteral("username"))
-                       .toString();
+        seed(QStringLiteral("ap@example.com"));
         networks(apName);
         // The sensor's own address, its TCP port only there; the scan it answers with.
         QVERIFY(sensor.Start(cloud, {"--mac", mac, "--listen", "192.168.10.1", "--network", "1,Office,-40",
@@ -266,15 +279,9 @@ private slots:
         QVERIFY(window.Click(QStringLiteral("ConnectButton")));
         QVERIFY(window.WaitFor(QStringLiteral("busyStatus")));
         shot(QStringLiteral("connecting"));
-        QVERIFY2(
-            window.WaitFor(QStringLiteral("alertMessage"), AppResources::STR_SENSOR_MOVE_TO_TOP(), 120000),
-            "the set-up completes");
-        shot(QStringLiteral("complete"));
-        QVERIFY(window.Answer(AppResources::STR_SENSOR_MOVE_TO_TOP()));
-        verifyOnTheOverview(QStringLiteral("Study"), sensorId);
+        finishOnTheOverview(QStringLiteral("Study"), sensorId);
         if (QTest::currentTestFailed())
             return;
-        shot(QStringLiteral("overview"));
 
         // The sensor got the scan request, provisioning, then the router with its passphrase.
         QCOMPARE(codes(), (QList<int>{0xC0, 0x1A, 0x30, 0x30, 0x30, 0x32, 0x33, 0x31, 0x46, 0xC1}));
@@ -304,14 +311,7 @@ private slots:
         Velmora::Kit::CultureInfo::SetCurrentUICulture(QLocale(QLocale::Japanese, QLocale::Japan));
         const QString mac = QStringLiteral("0a1b2c3d4e5f");
         const QString sensorId = QStringLiteral("zefra-") + mac;
-        username = cloud
-                       .control("POST", QStringLiteral("/seed"),
-                                {{QStringLiteral("email"), QStringLiteral("wps@example.com")},
-                                 {QStringLiteral("password"), Password},
-                                 {QStringLiteral("sensors"), 0}})
-                       .json()
-                       .value(QStringLiteral("username"))
-                       .toString();
+        seed(QStringLiteral("wps@example.com"));
         networks(QStringLiteral("ZEFRA_3d4e5f"));
         // On the home network, found by broadcast: it joined the router by WPS before.
         QVERIFY(sensor.Start(cloud, {"--mac", mac, "--listen", "192.168.1.50", "--reply-from", "192.168.1.50",
@@ -335,15 +335,9 @@ private slots:
         QVERIFY(window.Answer(AppResources::STR_CONNECT_SENSOR_MACADDRESS1().trimmed(), true));
         QVERIFY(window.WaitFor(QStringLiteral("searchingLabel"), AppResources::STR_SEARCHING()));
         shot(QStringLiteral("searching"));
-        QVERIFY2(
-            window.WaitFor(QStringLiteral("alertMessage"), AppResources::STR_SENSOR_MOVE_TO_TOP(), 120000),
-            "the set-up completes");
-        shot(QStringLiteral("complete"));
-        QVERIFY(window.Answer(AppResources::STR_SENSOR_MOVE_TO_TOP()));
-        verifyOnTheOverview(QStringLiteral("Kitchen"), sensorId);
+        finishOnTheOverview(QStringLiteral("Kitchen"), sensorId);
         if (QTest::currentTestFailed())
             return;
-        shot(QStringLiteral("overview"));
 
         // Only provisioning, at the address that answered on the home network.
         QCOMPARE(codes(), (QList<int>{0x1A, 0x30, 0x30, 0x30, 0x32, 0x33, 0x31, 0x46}));

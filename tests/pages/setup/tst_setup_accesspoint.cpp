@@ -415,9 +415,16 @@ private slots:
         QVERIFY(p.cloud.Fault(fault("api", "/prod/sensors", "malformed", "GET")));
         page->InputPasswordText()->SetText(Passphrase);
         page->EntrySensorName()->SetText(QStringLiteral("Attic"));
+        // The busy layer when the alert comes (the page goes once the shell is back).
+        std::optional<bool> busyAtAlert;
+        const QPointer<ConnectRouterPage> guard(page);
+        connect(&p.alerts, &Kit::ScriptedAlertPresenter::AlertShown, page, [&busyAtAlert, guard] {
+            if (!busyAtAlert && guard)
+                busyAtAlert = guard->busyScreen()->IsVisible();
+        });
         page->ConnectButton()->Click();
         QVERIFY(f.WaitAlert(AppResources::STR_ERR_AND_RETRY(), 60000));
-        QVERIFY(!page->busyScreen()->IsVisible());
+        QCOMPARE(busyAtAlert, std::optional<bool>(false));
         verifyBackAtTheShell();
         // Best effort: the router settings taken back; the sensor's profile forgotten.
         QTRY_COMPARE(setClientArgs(), (QList<int>{1, 2}));

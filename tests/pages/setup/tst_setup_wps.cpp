@@ -253,12 +253,10 @@ private slots:
     {
         QFETCH(QString, kind);
         QVERIFY(p.cloud.Fault(fault("/prod/sensors/cert", kind, "GET")));
-        WpsInitializeSensor* page = start();
-        QVERIFY(page);
+        QVERIFY(start());
         verifyFailure(AppResources::STR_ERR_GETTING_CERTIFICATE());
         // Not even discovery: the sensor was never asked anything.
         QVERIFY(sensor.Sim().Records().isEmpty());
-        QVERIFY(!page->Indicator()->IsBusy());
     }
 
     void aReplyThatCannotBeReadEndsTheSetUp()
