@@ -12,6 +12,7 @@
 #include "pages/SignUpPage.h"
 #include "services/UserDataModel.h"
 
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QPointer>
 
@@ -36,13 +37,17 @@ public:
     }
 
     // Ends the running process as a quit does: the stores are saved, then it is gone. What its
-    // pages still do is let finish first (an overview's refresh, an alert being answered), so that
-    // nothing of this process reaches the next one.
+    // pages still do (the overview's first refresh, a token renewal) ends first: in this one test
+    // process such work would otherwise outlive its application and write the next one's stores.
     void EndProcess()
     {
         if (!app)
             return;
-        QTest::qWaitFor([this] { return RunningHandlers() == 0; }, 30000);
+        QDeadlineTimer deadline(60000);
+        while (PagesAtWork() && !deadline.hasExpired())
+            QTest::qWait(10);
+        if (PagesAtWork())
+            qWarning("pages of the ending process are still at work");
         app->SetQuitHandler([](int) {});
         Await(app->QuitAsync(0));
         app->SetMainPage(nullptr);
@@ -63,23 +68,26 @@ public:
         QTRY_VERIFY_WITH_TIMEOUT(app->IsFirstPageShown(), 30000);
     }
 
-    // The handlers running on the pages the application holds (the main page, the modal pages and
-    // every page inside them).
-    int RunningHandlers() const
+    // Whether a page of the running process (the main page, the kept shell, what they hold, the
+    // modal pages) has a handler under way.
+    bool PagesAtWork() const
     {
         if (!app)
-            return 0;
-        QList<Kit::Page*> pages = app->ModalStack();
-        pages.prepend(app->MainPage());
-        int running = 0;
-        while (!pages.isEmpty()) {
-            Kit::Page* page = pages.takeFirst();
+            return false;
+        QList<Kit::Page*> pages{app->MainPage(), app->FlyoutShell()};
+        pages << app->ModalStack();
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            Kit::Page* page = pages.at(i);
             if (!page)
                 continue;
-            running += page->RunningHandlers();
-            pages += Kit::Application::VisibleChildrenOf(page);
+            if (page->RunningHandlers() > 0)
+                return true;
+            if (auto* flyout = qobject_cast<Kit::FlyoutPage*>(page))
+                pages << flyout->Flyout() << flyout->Detail();
+            else if (auto* nav = qobject_cast<Kit::NavigationPage*>(page))
+                pages << nav->Stack();
         }
-        return running;
+        return false;
     }
 
     // The sign-in page at the root of the main page, when that is the sign-in navigation page.

@@ -74,8 +74,9 @@ class Journey : public QObject {
         env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         env.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
-        // The overview's minute between refreshes lasts 3 seconds.
-        env.insert(QStringLiteral("VELMORA_TIME_SCALE"), QStringLiteral("0.05"));
+        // The overview's minute between refreshes lasts 24 seconds (every wait of the application
+        // shrinks alike: the keychain still gets 4 of its 10 seconds).
+        env.insert(QStringLiteral("VELMORA_TIME_SCALE"), QStringLiteral("0.4"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         // Under the sanitizer build the application is checked for memory errors as it runs; its
         // leaks at the very end are not: OpenSSL's and Mesa's state of a whole GUI process that
@@ -350,7 +351,7 @@ private slots:
             200);
         QTRY_VERIFY_WITH_TIMEOUT(cells(QStringLiteral("datetimeStr")) != timesBefore &&
                                      !cells(QStringLiteral("datetimeStr")).first().second.startsWith("--"),
-                                 30000);
+                                 60000);
         QTRY_VERIFY_WITH_TIMEOUT(cells(QStringLiteral("CO2")).size() == 2 &&
                                      cells(QStringLiteral("CO2")).first().second != QLatin1String("0") &&
                                      cells(QStringLiteral("CO2")).last().second != QLatin1String("0"),

@@ -170,8 +170,9 @@ private slots:
         QVERIFY(detail->RootPage()->IsAppeared());
     }
 
-    // The sensor row picks its sensor before the overview is made; every selection change
-    // closes the flyout, also a cleared one; rows whose pages are not built yet lead nowhere.
+    // The sensor row picks its sensor before the overview is made; the other rows leave it; every
+    // selection change closes the flyout, also a cleared one; rows whose pages are not built yet
+    // lead nowhere.
     void choosingRows()
     {
         model().SetSensors(Three);
@@ -186,6 +187,8 @@ private slots:
         QCOMPARE(shell->PreviousIndex(), 1);
         QVERIFY(shell->Detail() != before);
         QVERIFY(qobject_cast<AddSensorPage*>(detailRoot(shell)));
+        QCOMPARE(qobject_cast<Kit::NavigationPage*>(shell->Detail())->BarBackgroundColor(),
+                 QColor(21, 19, 60));
         QCOMPARE(model().CurrentSensorId(), QStringLiteral("zefra-c"));
         before = shell->Detail();
 

@@ -124,14 +124,15 @@ private slots:
         QVERIFY(world.app.FlyoutShell());
         QVERIFY(page->refreshTimer);
 
+        // The lists will take the tick's new cells in place: their views keep the rows they built.
+        QSignalSpy resets(page->largeList.Rows(), &QAbstractItemModel::modelReset);
+        QSignalSpy changes(page->largeList.Rows(), &QAbstractItemModel::dataChanged);
+        const QList<QObject*> before = page->largeList.ItemsSource();
+
         // The first tick comes one period after the sequence, without the overlay.
         QTRY_COMPARE_WITH_TIMEOUT(world.RequestsTo("/data/A/now"), 3, 3000);
         QVERIFY2(sinceEnd.elapsed() >= Kit::Timing::Scaled(SensorDataPage::RefreshPeriod).count() * 9 / 10,
                  qPrintable(QString::number(sinceEnd.elapsed())));
-        // The lists take the tick's new cells in place: their views keep the rows they built.
-        QSignalSpy resets(page->largeList.Rows(), &QAbstractItemModel::modelReset);
-        QSignalSpy changes(page->largeList.Rows(), &QAbstractItemModel::dataChanged);
-        const QList<QObject*> before = page->largeList.ItemsSource();
         QTRY_COMPARE(busy.size(), 3); // the tick's refresh has ended
         QCOMPARE(busy, (QList<bool>{true, false, false}));
         QCOMPARE(world.RequestsTo("/data/C/now"), 3);

@@ -320,6 +320,9 @@ private slots:
         QCOMPARE(r.overlay, (QList<bool>{true, false}));
         QCOMPARE(r.overlayAtAlerts, QList<bool>{true});
         QCOMPARE(mails(email, QStringLiteral("sign-up")).size(), mailsBefore + confirmationMails);
+        // The resend names the account by its address, not by the user name signed in with.
+        for (const QJsonObject& resend : idpBodies(QStringLiteral("ResendConfirmationCode")))
+            QCOMPARE(resend.value(QStringLiteral("Username")).toString(), email);
         // Still on the page, the form as typed, nothing stored.
         QCOMPARE(p.app->MainPage(), mainPage);
         QCOMPARE(page->InputEmail()->Text(), email);
