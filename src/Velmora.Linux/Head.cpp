@@ -1,10 +1,12 @@
 #include "Head.h"
 #include "ChangeApService.h"
 #include "KeychainCredentialStore.h"
+#include "SaveFileService.h"
 #include "UiProbe.h"
 
 #include "kit/DebugLog.h"
 #include "kit/DependencyService.h"
+#include "kit/WebView.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -120,6 +122,8 @@ void App::OnLaunched(const LaunchActivatedEventArgs& e)
         // Registered, not made: the locator creates the one instance on its first request.
         if (!Kit::DependencyService::IsRegistered<CS::IChangeApService>())
             Kit::DependencyService::Register<CS::IChangeApService, ChangeApService>();
+        if (!Kit::DependencyService::IsRegistered<ISaveFileService>())
+            Kit::DependencyService::Register<ISaveFileService, SaveFileService>();
         Kit::Forms::Init(e.Arguments.isEmpty() ? QStringList{} : QStringList{e.Arguments},
                          {Kit::ControlKind::BusyIndicator, Kit::ControlKind::ComboBox,
                           Kit::ControlKind::TextInputLayout, Kit::ControlKind::Chart});
@@ -167,6 +171,9 @@ MainPage::MainPage(const QString& arguments) : arguments_(arguments)
 
 int Program::Main(int argc, char** argv, MainPage::SharedAppFactory sharedApp)
 {
+    // What the web engine needs of the process, before the application object exists (the engine
+    // itself loads with the first web view).
+    Kit::WebView::PrepareProcess();
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setOrganizationName(QStringLiteral("Velmora"));

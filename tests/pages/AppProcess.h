@@ -4,6 +4,7 @@
 // model forgotten), which then chooses its first page. Alerts are answered by a script; the
 // platform's network state is set by hand.
 #include "CloudTest.h"
+#include "PagesAtWork.h"
 
 #include "kit/Alerts.h"
 #include "kit/Essentials.h"
@@ -72,22 +73,7 @@ public:
     // modal pages) has a handler under way.
     bool PagesAtWork() const
     {
-        if (!app)
-            return false;
-        QList<Kit::Page*> pages{app->MainPage(), app->FlyoutShell()};
-        pages << app->ModalStack();
-        for (qsizetype i = 0; i < pages.size(); ++i) {
-            Kit::Page* page = pages.at(i);
-            if (!page)
-                continue;
-            if (page->RunningHandlers() > 0)
-                return true;
-            if (auto* flyout = qobject_cast<Kit::FlyoutPage*>(page))
-                pages << flyout->Flyout() << flyout->Detail();
-            else if (auto* nav = qobject_cast<Kit::NavigationPage*>(page))
-                pages << nav->Stack();
-        }
-        return false;
+        return app && Testing::AnyAtWork(Testing::PagesOf(*app, {app->FlyoutShell()}));
     }
 
     // The sign-in page at the root of the main page, when that is the sign-in navigation page.

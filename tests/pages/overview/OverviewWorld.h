@@ -4,6 +4,7 @@
 // alerts, a quit that the test observes, a fixed clock, a small time scale, and a recording
 // network that plays the cloud of a few sensors (readings, the last hour, firmware, tokens).
 #include "Await.h"
+#include "pages/PagesAtWork.h"
 #include "RecordingNetwork.h"
 
 #include "kit/Alerts.h"
@@ -84,7 +85,10 @@ public:
     }
     ~OverviewWorld()
     {
+        // Gone from the window first (its timer stops), then let what it still runs end here.
+        const auto pages = Testing::PagesOf(app);
         app.SetMainPage(nullptr);
+        Testing::WaitUntilIdle(pages);
         cloud.reset();
         CS::AWSHelper::ResetForTests();
         CS::UserDataModel::Instance().ResetForTests();
