@@ -307,8 +307,8 @@ void Sensor::record(const QJsonObject& entry)
 
 void Sensor::maybeReportToCloud()
 {
-    if (reported || !o.cloudControl.isValid() || o.cloudControl.isEmpty() || !routerSet || !measuring ||
-        sensorId.isEmpty())
+    if (reported || !o.cloudControl.isValid() || o.cloudControl.isEmpty() || !(routerSet || o.routerJoined) ||
+        !measuring || sensorId.isEmpty())
         return;
     reported = true;
     postToCloud(QStringLiteral("firmware/device"),

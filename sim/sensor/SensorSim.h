@@ -44,8 +44,9 @@ struct Options {
     bool shortReply = false;
     bool garbledReply = false;
     bool closeAfterReply = false;
-    QSet<int> faultCodes; // empty: the reply faults apply to every command
-    QUrl cloudControl;    // the local cloud's control base, <web>/_control
+    QSet<int> faultCodes;      // empty: the reply faults apply to every command
+    QUrl cloudControl;         // the local cloud's control base, <web>/_control
+    bool routerJoined = false; // joined its router before any command (WPS): measuring is enough
 };
 
 // A sensor on the local protocol: answers discovery datagrams and serves framed commands.

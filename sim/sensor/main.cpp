@@ -56,6 +56,9 @@ int main(int argc, char** argv)
         {"garbled-reply", "Replies claim more data than they carry."},
         {"close-after-reply", "Close the connection after each reply."},
         {"fault-code", "Apply the reply faults only to this command code (repeatable).", "code"},
+        {"router-joined",
+         "The sensor joined its router before any command (by WPS): the measurement start alone makes it "
+         "report to the cloud."},
         {"cloud-control",
          "Control base of the local cloud (<web>/_control): once it has a router and measures, the sensor "
          "reports its firmware version and comes online there.",
@@ -101,6 +104,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    o.routerJoined = p.isSet("router-joined");
     if (p.isSet("cloud-control"))
         o.cloudControl = QUrl(p.value("cloud-control"));
 

@@ -144,6 +144,30 @@ private slots:
         QCOMPARE(onlineState(sensorId), 1);
     }
 
+    // A sensor that joined its router by WPS before it was found needs no router settings: the
+    // measurement start, the last provisioning frame, makes it report.
+    void routerJoinedSensorReportsOnTheStart()
+    {
+        const QString mac = "0a1b2c3d4e03";
+        const QJsonObject issued = cloud.api("GET", "/sensors/cert?mac=" + mac, tokens.id).json();
+        const QString sensorId = issued.value("sensorId").toString();
+        const QUELM::CertificateData cert{sensorId, issued.value("certificatePem").toString(),
+                                          issued.value("privateKey").toString()};
+        START_SIM(sim, "--listen", "127.0.0.1", "--mac", mac, "--firmware", "2.0.5", "--router-joined",
+                  "--cloud-control", cloud.address("control"));
+        QUELM q;
+        const QList<QByteArray> frames = provisioningFrames(mac, cert);
+        for (qsizetype i = 0; i + 1 < frames.size(); ++i)
+            QVERIFY(exchange(q, frames[i]));
+        QTest::qWait(300);
+        QVERIFY(cloudReports(sim).isEmpty());
+        QVERIFY(exchange(q, frames.last()));
+        QTRY_COMPARE_WITH_TIMEOUT(cloudReports(sim).size(), 2, 5000);
+        int errorCode = 0;
+        QCOMPARE(versionOf(sensorId, &errorCode), QString("2.0.5"));
+        QCOMPARE(onlineState(sensorId), 1);
+    }
+
     // A sensor provisioned with an identity the cloud never issued: the cloud refuses its version,
     // it is not reported online, and the simulator goes on serving.
     void unknownSensorTolerated()

@@ -117,7 +117,11 @@ private slots:
         QCOMPARE(PageType::ShortName(p.DetailRoot()->metaObject()->className()), detail);
         QCOMPARE(p.Shell()->FlyoutMenu()->FlyoutPageItems().size(), rows);
         QCOMPARE(p.app->FlyoutShell(), p.Shell());
-        QCOMPARE(shownAlerts(), QStringList{});
+        // No error; the set-up start page warns about the sensor's first days, as on every showing.
+        const QStringList expected = detail == QStringLiteral("AddSensorPage")
+                                         ? QStringList{AppResources::STR_WARNING_SENSOR_SETTING()}
+                                         : QStringList{};
+        QTRY_COMPARE(shownAlerts(), expected);
     }
 
     // Stored tokens that the service no longer accepts (revoked, or expired refresh token):

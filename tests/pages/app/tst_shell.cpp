@@ -182,7 +182,7 @@ private slots:
         Kit::Page* before = shell->Detail();
 
         shell->SetIsPresented(true);
-        list->Select(1); // add sensor
+        list->Select(1); // add sensor: a new set-up start page
         QVERIFY(!shell->IsPresented());
         QCOMPARE(shell->PreviousIndex(), 1);
         QVERIFY(shell->Detail() != before);

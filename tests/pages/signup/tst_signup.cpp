@@ -84,13 +84,14 @@ class SignIn : public QObject {
         QObject context;
         connect(page->busyScreen(), &Kit::View::IsVisibleChanged, &context,
                 [&r, page] { r.overlay << page->busyScreen()->IsVisible(); });
+        QPointer<SignUpPage> guard(page);
+        // The page may be gone by the time the next page shows an alert (the set-up start page's).
         connect(&p.alerts, &Kit::ScriptedAlertPresenter::AlertShown, &context,
-                [&r, page](const QString& title, const QString& message) {
+                [&r, guard](const QString& title, const QString& message) {
                     r.titles << title;
                     r.messages << message;
-                    r.overlayAtAlerts << page->busyScreen()->IsVisible();
+                    r.overlayAtAlerts << (guard && guard->busyScreen()->IsVisible());
                 });
-        QPointer<SignUpPage> guard(page);
         start();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!guard || guard->RunningHandlers() == 0, 60000); }();
         return r;
@@ -265,7 +266,9 @@ private slots:
         inject({fault(QStringLiteral("api"), QStringLiteral("/prod/sensors"), kind)});
         fill(page, Confirmed, kPassword);
         const Run r = run(page, [page] { page->LoginButton()->Click(); });
-        QCOMPARE(r.messages, QStringList{});
+        // No error; only the set-up start page's warning, which it shows whenever it appears.
+        for (const QString& message : r.messages)
+            QCOMPARE(message, AppResources::STR_WARNING_SENSOR_SETTING());
         QVERIFY2(p.Shell(), "the shell replaced the sign-in page");
         QVERIFY(qobject_cast<AddSensorPage*>(p.DetailRoot()));
         QCOMPARE(storedAddress(), Confirmed);

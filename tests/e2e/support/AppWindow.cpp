@@ -1,0 +1,253 @@
+#include "AppWindow.h"
+#include "XDisplay.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QtTest>
+
+namespace E2E {
+
+AppWindow::AppWindow() = default;
+
+AppWindow::~AppWindow()
+{
+    Kill();
+    XDisplay::Close(x_);
+    if (xvfb_.state() != QProcess::NotRunning) {
+        xvfb_.terminate();
+        if (!xvfb_.waitForFinished(5000))
+            xvfb_.kill();
+        xvfb_.waitForFinished(5000);
+    }
+}
+
+bool AppWindow::StartDisplay(const QString& geometry)
+{
+    // A display of its own: Xvfb picks a free number and tells it on its standard output.
+    xvfb_.start(QStringLiteral("Xvfb"),
+                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                 QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"), geometry});
+    if (!xvfb_.waitForStarted(5000))
+        return false;
+    QElapsedTimer t;
+    t.start();
+    while (!xvfb_.canReadLine() && t.elapsed() < 15000)
+        xvfb_.waitForReadyRead(100);
+    if (!xvfb_.canReadLine()) {
+        qWarning("Xvfb did not tell its display");
+        return false;
+    }
+    display_ = QStringLiteral(":") + QString::fromLatin1(xvfb_.readLine()).trimmed();
+    x_ = XDisplay::Open(display_);
+    return x_ != nullptr;
+}
+
+bool AppWindow::Start(const QString& program, const QProcessEnvironment& extra)
+{
+    QFile::remove(probePath());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& key : extra.keys())
+        env.insert(key, extra.value(key));
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("VELMORA_UI_PROBE"), probePath());
+    // The single-instance socket and Qt's own files stay in this test's folder.
+    env.insert(QStringLiteral("TMPDIR"), tmp_.path());
+    env.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // Under the sanitizer build the application is checked for memory errors as it runs; its
+    // leaks at the very end are not (the state of a whole GUI process that ends without tearing
+    // its network clients down).
+    if (env.contains(QStringLiteral("ASAN_OPTIONS")))
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    app_.setProcessEnvironment(env);
+    app_.setStandardErrorFile(LogPath(), QIODevice::Append);
+    app_.start(program, {});
+    return app_.waitForStarted(5000);
+}
+
+bool AppWindow::Close(int ms)
+{
+    if (windowId_.isEmpty() || !XDisplay::RequestClose(x_, windowId_.toULong()))
+        return false;
+    if (!app_.waitForFinished(ms))
+        return false;
+    return app_.exitStatus() == QProcess::NormalExit && app_.exitCode() == 0;
+}
+
+void AppWindow::Kill()
+{
+    if (app_.state() != QProcess::NotRunning) {
+        app_.kill();
+        app_.waitForFinished(5000);
+    }
+}
+
+QByteArray AppWindow::Log() const
+{
+    QFile f(LogPath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QList<Item> AppWindow::Items()
+{
+    QLocalSocket socket;
+    socket.connectToServer(probePath());
+    if (!socket.waitForConnected(1000))
+        return {};
+    socket.write("dump\n");
+    QByteArray answer;
+    QElapsedTimer t;
+    t.start();
+    while (!answer.endsWith('\n') && t.elapsed() < 5000)
+        if (socket.waitForReadyRead(1000))
+            answer += socket.readAll();
+    const QJsonArray windows =
+        QJsonDocument::fromJson(answer).object().value(QStringLiteral("windows")).toArray();
+    QList<Item> list;
+    if (windows.isEmpty())
+        return list;
+    const QJsonObject window = windows.first().toObject();
+    windowId_ = window.value(QStringLiteral("id")).toString();
+    for (const QJsonValue& v : window.value(QStringLiteral("items")).toArray()) {
+        const QJsonObject o = v.toObject();
+        list.append({o.value(QStringLiteral("name")).toString(),
+                     QRectF(o.value(QStringLiteral("x")).toDouble(), o.value(QStringLiteral("y")).toDouble(),
+                            o.value(QStringLiteral("width")).toDouble(),
+                            o.value(QStringLiteral("height")).toDouble()),
+                     o.value(QStringLiteral("text")).toString(),
+                     o.value(QStringLiteral("enabled")).toBool()});
+    }
+    return list;
+}
+
+std::optional<Item> AppWindow::Find(const QString& name, const QString& textPart)
+{
+    for (const Item& i : Items())
+        if (i.name == name && (textPart.isEmpty() || i.text.contains(textPart)) && i.rect.width() > 0)
+            return i;
+    return std::nullopt;
+}
+
+std::optional<Item> AppWindow::WaitFor(const QString& name, const QString& textPart, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (auto found = Find(name, textPart))
+            return found;
+        QTest::qWait(100);
+    }
+    return std::nullopt;
+}
+
+std::optional<Item> AppWindow::WaitEnabled(const QString& name, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (auto found = Find(name); found && found->enabled)
+            return found;
+        QTest::qWait(100);
+    }
+    return std::nullopt;
+}
+
+bool AppWindow::WaitGone(const QString& name, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (!Find(name))
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+bool AppWindow::xdotool(const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning("xdotool %s failed", qPrintable(args.join(QLatin1Char(' '))));
+        return false;
+    }
+    return true;
+}
+
+bool AppWindow::Click(const QString& name, const QString& textPart)
+{
+    const auto item = WaitFor(name, textPart);
+    if (!item) {
+        qWarning("no visible %s", qPrintable(name));
+        return false;
+    }
+    const QPointF c = item->rect.center();
+    const bool done = xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), windowId_,
+                               QString::number(int(c.x())), QString::number(int(c.y())),
+                               QStringLiteral("click"), QStringLiteral("1")});
+    QTest::qWait(150);
+    return done;
+}
+
+bool AppWindow::Type(const QString& field, const QString& text)
+{
+    return Click(field) &&
+           xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a"),
+                    QStringLiteral("BackSpace")}) &&
+           xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
+}
+
+bool AppWindow::Key(const QString& keys)
+{
+    return xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+}
+
+bool AppWindow::Answer(const QString& messagePart, bool accept, int ms)
+{
+    if (!WaitFor(QStringLiteral("alertMessage"), messagePart, ms)) {
+        qWarning("no alert saying \"%s\"", qPrintable(messagePart));
+        for (const Item& i : Items())
+            if (i.name == QLatin1String("alertMessage"))
+                qWarning("  an alert says \"%s\"", qPrintable(i.text));
+        return false;
+    }
+    if (!Click(accept ? QStringLiteral("alertAccept") : QStringLiteral("alertCancel")))
+        return false;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+        if (!Find(QStringLiteral("alertMessage"), messagePart))
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+QImage AppWindow::Grab()
+{
+    return XDisplay::Grab(x_);
+}
+
+bool AppWindow::Screenshot(const QString& folder, const QString& prefix, const QString& name)
+{
+    QTest::qWait(500); // the newest frame on the screen
+    const QImage shot = Grab();
+    QDir().mkpath(folder);
+    return !shot.isNull() && shot.save(QStringLiteral("%1/e2e-%2-%3-%4.png")
+                                           .arg(folder, prefix)
+                                           .arg(++shots_, 2, 10, QLatin1Char('0'))
+                                           .arg(name));
+}
+
+} // namespace E2E
