@@ -4,6 +4,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -639,6 +640,50 @@ const QTimeZone& LocalZone()
     thread_local const QTimeZone zone = SystemZone();
     return zone;
 }
+
+// The times this thread built last, by their instant. A zoned QDateTime costs Qt a look-up of the
+// zone's rules (several thousand instructions, more than all the rest of a reading), and replies
+// repeat their times: every refresh reads the last hour of each sensor again. Entries hold
+// values built here from the same zone, so a hit gives exactly what building it would.
+class RecentTimes {
+public:
+    // `key` is the instant in UTC milliseconds, or for a text without a zone its local
+    // milliseconds (`local`); `build` makes the value on a miss.
+    template <class Build>
+    QDateTime Get(qint64 key, bool local, Build build)
+    {
+        Entry& entry = entries_[Slot(key, local)];
+        if (!entry.used || entry.key != key || entry.local != local) {
+            entry.value = build();
+            entry.key = key;
+            entry.local = local;
+            entry.used = true;
+        }
+        return entry.value;
+    }
+
+private:
+    static constexpr int Bits = 10;
+    struct Entry {
+        qint64 key = 0;
+        bool local = false;
+        bool used = false;
+        QDateTime value;
+    };
+    static std::size_t Slot(qint64 key, bool local)
+    {
+        // Fibonacci hashing spreads times a minute or a second apart over the slots.
+        const std::uint64_t mixed = (std::uint64_t(key) ^ (local ? 0x5bd1e995u : 0u)) * 0x9E3779B97F4A7C15ull;
+        return std::size_t(mixed >> (64 - Bits));
+    }
+    std::array<Entry, std::size_t(1) << Bits> entries_;
+};
+
+RecentTimes& Recent()
+{
+    thread_local RecentTimes times;
+    return times;
+}
 } // namespace
 
 std::optional<QDateTime> ParseDateTime(QStringView text)
@@ -728,12 +773,13 @@ std::optional<QDateTime> ParseDateTime(QStringView text)
 
     const QTime time(hour, minute, second, msec);
     const QTimeZone& zone = LocalZone();
-    if (!zoned)
-        return QDateTime(date, time, zone);
     constexpr qint64 unixEpochJulianDay = 2440588;
-    const qint64 utcMsecs = (date.toJulianDay() - unixEpochJulianDay) * 86400000LL +
-                            time.msecsSinceStartOfDay() - qint64(offsetSeconds) * 1000;
-    return QDateTime::fromMSecsSinceEpoch(utcMsecs, zone);
+    const qint64 wallMsecs =
+        (date.toJulianDay() - unixEpochJulianDay) * 86400000LL + time.msecsSinceStartOfDay();
+    if (!zoned)
+        return Recent().Get(wallMsecs, true, [&] { return QDateTime(date, time, zone); });
+    const qint64 utcMsecs = wallMsecs - qint64(offsetSeconds) * 1000;
+    return Recent().Get(utcMsecs, false, [&] { return QDateTime::fromMSecsSinceEpoch(utcMsecs, zone); });
 }
 
 } // namespace Velmora::ViewModel::Json
