@@ -292,6 +292,15 @@ QStringView Reader::ScanString(QString& buffer)
         Fail(QLatin1StringView(what));
     };
     while (p_ < end_) {
+        // Plain characters (all of a usual name or value) first, in one tight loop.
+        while (p_ < end_) {
+            const char16_t plain = p_->unicode();
+            if (plain < 0x20 || plain == u'"' || plain == u'\\' || plain >= 0xD800)
+                break;
+            ++p_;
+        }
+        if (p_ == end_)
+            break;
         const char16_t c = p_->unicode();
         if (c == u'"') {
             QStringView result;
