@@ -1,10 +1,10 @@
 #include "Json.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QTimeZone>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -653,7 +653,8 @@ const QTimeZone& LocalZone()
 // The times this thread built last, by their instant. A zoned QDateTime costs Qt a look-up of the
 // zone's rules (several thousand instructions, more than all the rest of a reading), and replies
 // repeat their times: every refresh reads the last hour of each sensor again. Entries hold
-// values built here from the same zone, so a hit gives exactly what building it would.
+// values built here from the same zone, so a hit gives exactly what building it would. Each table
+// holds a day of minute readings and more; a full one starts again.
 class RecentTimes {
 public:
     // `key` is the instant in UTC milliseconds, or for a text without a zone its local
@@ -661,31 +662,19 @@ public:
     template <class Build>
     QDateTime Get(qint64 key, bool local, Build build)
     {
-        Entry& entry = entries_[Slot(key, local)];
-        if (!entry.used || entry.key != key || entry.local != local) {
-            entry.value = build();
-            entry.key = key;
-            entry.local = local;
-            entry.used = true;
-        }
-        return entry.value;
+        QHash<qint64, QDateTime>& times = local ? local_ : zoned_;
+        const auto found = times.constFind(key);
+        if (found != times.cend())
+            return *found;
+        if (times.size() >= Limit)
+            times.clear();
+        return *times.insert(key, build());
     }
 
 private:
-    static constexpr int Bits = 10;
-    struct Entry {
-        qint64 key = 0;
-        bool local = false;
-        bool used = false;
-        QDateTime value;
-    };
-    static std::size_t Slot(qint64 key, bool local)
-    {
-        // Fibonacci hashing spreads times a minute or a second apart over the slots.
-        const std::uint64_t mixed = (std::uint64_t(key) ^ (local ? 0x5bd1e995u : 0u)) * 0x9E3779B97F4A7C15ull;
-        return std::size_t(mixed >> (64 - Bits));
-    }
-    std::array<Entry, std::size_t(1) << Bits> entries_;
+    static constexpr qsizetype Limit = 2048;
+    QHash<qint64, QDateTime> zoned_;
+    QHash<qint64, QDateTime> local_;
 };
 
 RecentTimes& Recent()

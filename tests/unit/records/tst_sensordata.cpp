@@ -227,7 +227,7 @@ void SensorDataTest::datetimeRepeatedGivesTheSameTime()
     const QTimeZone zone = QTimeZone::systemTimeZone();
     const QDateTime first(QDate(2024, 3, 29), QTime(22, 0), Qt::UTC);
     for (int round = 0; round < 2; ++round) {
-        for (int minute = 0; minute < 3 * 24 * 60; minute += 3) {
+        for (int minute = 0; minute < 3 * 24 * 60; ++minute) {
             const QDateTime utc = first.addSecs(60 * minute);
             const QString digits = utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
             const QString east = utc.addSecs(9 * 3600).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
