@@ -58,7 +58,10 @@ Item {
                     color: tv && tv.TextColor !== undefined ? Style.pick(tv.TextColor, host.barText) : host.barText
                     font.pixelSize: tv && tv.FontSize !== undefined ? Style.fontSize(tv.FontSize) : Style.fontSize("Medium")
                     font.bold: tv && tv.IsBold !== undefined ? tv.IsBold : false
-                    elide: Text.ElideRight
+                    // A title too long for the bar is shortened as the title view asks.
+                    readonly property string lineBreak: tv && tv.LineBreakMode !== undefined ? tv.LineBreakMode : "TailTruncation"
+                    elide: lineBreak === "MiddleTruncation" ? Text.ElideMiddle
+                         : lineBreak === "HeadTruncation" ? Text.ElideLeft : Text.ElideRight
                 }
             }
         }

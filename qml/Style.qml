@@ -46,6 +46,11 @@ QtObject {
         const themed = (dark ? darkColors : lightColors)[name]
         return themed === undefined ? namedColors["Black"] : themed
     }
+    // The design's AppThemeBinding: one colour in the light theme, one in the dark (a binding
+    // that calls it follows the theme).
+    function themed(lightColor: color, darkColor: color): color {
+        return dark ? darkColor : lightColor
+    }
     // A colour that the page code left unset arrives as transparent black.
     function pick(c, fallback) {
         return (c !== undefined && c !== null && c.a > 0) ? c : fallback

@@ -7,6 +7,7 @@
 //   velmora-bench-busyoverlay [--pairs N] [--seconds S]
 // The benchmark starts its own Xvfb (a display number of its choice) and ends it.
 #include "Bench.h"
+#include "Display.h"
 #include "kit/Application.h"
 #include "kit/Elements.h"
 #include "kit/Forms.h"
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -88,71 +88,16 @@ int Child(int argc, char** argv, bool stock, double seconds)
     return app.exec();
 }
 
-// An Xvfb of our own for the run; ended by its process id when the run is done.
-class XvfbDisplay {
-public:
-    XvfbDisplay()
-    {
-        xvfb_.setProgram(QStringLiteral("Xvfb"));
-        xvfb_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                            QStringLiteral("1280x800x24")});
-        xvfb_.start();
-        if (!xvfb_.waitForStarted(5000))
-            throw Bench::Failure(QStringLiteral("Xvfb did not start"));
-        QElapsedTimer t;
-        t.start();
-        while (!xvfb_.canReadLine() && t.elapsed() < 10000)
-            xvfb_.waitForReadyRead(200);
-        bool ok = false;
-        number_ = QString::fromLatin1(xvfb_.readLine()).trimmed().toInt(&ok);
-        if (!ok)
-            throw Bench::Failure(QStringLiteral("Xvfb gave no display number"));
-    }
-    ~XvfbDisplay()
-    {
-        xvfb_.terminate();
-        if (!xvfb_.waitForFinished(5000))
-            xvfb_.kill();
-        xvfb_.waitForFinished(2000);
-    }
-    QString Name() const { return QStringLiteral(":%1").arg(number_); }
-
-private:
-    QProcess xvfb_;
-    int number_ = -1;
-};
-
 // A side: a child process on the display; its figure is the share of a core it printed.
 double RunChild(const QString& display, const QString& backend, bool stock, double seconds,
                 const QString& runtime)
 {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    // No session bus to be started for the child (it would outlive it).
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
-    if (backend.isEmpty())
-        env.remove(QStringLiteral("QT_QUICK_BACKEND"));
-    else
-        env.insert(QStringLiteral("QT_QUICK_BACKEND"), backend);
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--child"), stock ? QStringLiteral("stock") : QStringLiteral("kit"),
-                 QString::number(seconds)});
-    if (!child.waitForFinished(static_cast<int>(seconds * 1000) + 30000)) {
-        child.kill();
-        child.waitForFinished();
-        throw Bench::Failure(QStringLiteral("the child did not end"));
-    }
-    const QByteArray out = child.readAllStandardOutput();
-    const int at = out.lastIndexOf("cores ");
-    if (child.exitCode() != 0 || at < 0)
-        throw Bench::Failure(QStringLiteral("the child failed: ") +
-                             QString::fromLocal8Bit(child.readAllStandardError()));
-    return out.mid(at + 6).trimmed().toDouble();
+    return Bench::ChildFigure(QCoreApplication::applicationFilePath(),
+                              {QStringLiteral("--child"),
+                               stock ? QStringLiteral("stock") : QStringLiteral("kit"),
+                               QString::number(seconds)},
+                              Bench::WindowChildEnvironment(display, backend, runtime), "cores",
+                              static_cast<int>(seconds * 1000) + 30000);
 }
 
 } // namespace
@@ -172,7 +117,7 @@ int main(int argc, char** argv)
     QFile::setPermissions(runtime.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     try {
-        XvfbDisplay display;
+        Bench::XvfbDisplay display;
         std::printf("busy overlay over ten mini charts, CPU seconds per wall second, Xvfb %s\n",
                     qPrintable(display.Name()));
         struct Mode {

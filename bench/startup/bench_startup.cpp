@@ -7,11 +7,19 @@
 //                          chart, against the same floor: what controls and charts cost before
 //                          any code of ours runs (no target; the application's start-up is
 //                          compared with the chart floor)
+//   web view prepared / kit
+//                          the same start with the process prepared for the web view as the
+//                          head prepares it (Kit::WebView::PrepareProcess before the application
+//                          object; the web engine itself loads with the first web view shown)
+//   engine linked / kit    the same start in a process that links Qt WebEngine and calls
+//                          QtWebEngineQuick::initialize() before the application object, as the
+//                          engine's own set-up asks (what the head does not do; no target)
 //   velmora-bench-startup [--pairs N]
 #include "Bench.h"
 #include "StartupFrame.h"
 #include "kit/Application.h"
 #include "kit/Forms.h"
+#include "kit/WebView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +28,10 @@
 #include <cstdio>
 
 #include "VelmoraQmlPlugins.h" // the project's static QML modules
+
+#ifdef VELMORA_STARTUP_ENGINE_LINKED
+#include <QtWebEngineQuick>
+#endif
 
 namespace Bench = Velmora::Bench;
 
@@ -65,9 +77,15 @@ Bench::Launch FirstFrame(const QString& program, const QStringList& arguments = 
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && QByteArray(argv[1]) == "--child-kit") {
+    if (argc == 2 && QByteArray(argv[1]).startsWith("--child-kit")) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (QByteArray(argv[1]) == "--child-kit-web")
+            Velmora::Kit::WebView::PrepareProcess();
+#ifdef VELMORA_STARTUP_ENGINE_LINKED
+        if (QByteArray(argv[1]) == "--child-kit-engine")
+            QtWebEngineQuick::initialize();
+#endif
         return KitChild(argc, argv);
     }
 
@@ -81,7 +99,15 @@ int main(int argc, char** argv)
                                                                   {QStringLiteral("--child-kit")})};
     const Bench::Side chart{QStringLiteral("chart floor (controls and a chart)"),
                             FirstFrame(QStringLiteral(VELMORA_STARTUP_FLOOR_CHART))};
+    const Bench::Side web{
+        QStringLiteral("kit shell, web view prepared"),
+        FirstFrame(QCoreApplication::applicationFilePath(), {QStringLiteral("--child-kit-web")})};
+    const Bench::Side engine{QStringLiteral("kit shell, web engine linked"),
+                             FirstFrame(QStringLiteral(VELMORA_STARTUP_ENGINE_LINKED_CHILD),
+                                        {QStringLiteral("--child-kit-engine")})};
     run.Compare(QStringLiteral("kit / floor"), floor, kit, Bench::AtMost(1.2));
     run.Compare(QStringLiteral("chart floor / floor"), floor, chart, Bench::NoTarget());
+    run.Compare(QStringLiteral("web view prepared / kit"), kit, web, Bench::AtMost(1.05));
+    run.Compare(QStringLiteral("engine linked / kit"), kit, engine, Bench::NoTarget());
     return run.Finish();
 }

@@ -4,9 +4,10 @@ import Velmora.Kit
 
 // A list of rows from a ListView element: one delegate per object of its ItemsSource. The
 // delegate declares `required property <RowType> item` (and `required property int index` when
-// it needs the row number) and binds the row object's properties. A click on a row selects it
-// (the element's ItemSelected). Scroll bars: "Default" (while scrolling), "Always" or "Never",
-// as the design's ScrollBarVisibility.
+// it needs the row number) and binds the row object's properties. A click on a row taps it: the
+// row is selected (the element's ItemSelected, when that changes), then ItemTapped follows.
+// Scroll bars: "Default" (while scrolling), "Always" or "Never", as the design's
+// ScrollBarVisibility.
 ListView {
     id: list
     property ListViewElement element: null
@@ -41,7 +42,7 @@ ListView {
             const p = eventPoint.position
             const row = list.indexAt(p.x + list.contentX, p.y + list.contentY)
             if (row >= 0 && list.element)
-                list.element.SelectRow(row)
+                list.element.TapRow(row)
         }
     }
 }

@@ -349,6 +349,9 @@ void Cloud::applyFault(const Fault& fault, HttpResponse& resp)
                 .toJson(QJsonDocument::Compact);
         if (fault.status)
             resp.status = fault.status;
+    } else if (fault.kind == QStringLiteral("status")) {
+        // Served as usual; only the status line says otherwise.
+        resp.status = fault.status;
     } else if (fault.kind == QStringLiteral("message")) {
         // The shape of a gateway's own refusal: a message and nothing else.
         const QString text = fault.message.isEmpty() ? QStringLiteral("Forbidden") : fault.message;
@@ -393,6 +396,15 @@ HttpResponse Cloud::dispatch(const QString& service, const HttpRequest& req)
         // The request never reaches the service.
         HttpResponse r;
         r.drop = true;
+        r.delayMs = fault->delayMs;
+        record(service, req, r);
+        return r;
+    }
+    if (fault && fault->kind == QStringLiteral("serviceError")) {
+        // A refusal of the JSON services by name; the request is not served.
+        HttpResponse r =
+            idpError(fault->status ? fault->status : 400, fault->errorType,
+                     fault->message.isEmpty() ? QStringLiteral("injected refusal") : fault->message);
         r.delayMs = fault->delayMs;
         record(service, req, r);
         return r;

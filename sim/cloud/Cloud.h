@@ -70,11 +70,13 @@ private:
         QString path; // exact, or a prefix when it ends with "*"
         QString method;
         QString target; // X-Amz-Target operation, for the JSON services
-        QString kind;   // delay, drop, html502, empty, malformed, wrongType, errorCode, message
+        QString kind;   // delay, drop, html502, empty, malformed, wrongType, errorCode, message,
+                        // serviceError, status
         int delayMs = 0;
         int errorCode = 0;
-        int status = 0; // HTTP status of an errorCode or message reply; 0: the service's own
+        int status = 0; // HTTP status of an errorCode, message, serviceError or status reply
         QString message;
+        QString errorType; // error-code name of a serviceError refusal
         QString member;
         int remaining = -1; // -1: until cleared
     };

@@ -362,12 +362,14 @@ HttpResponse Cloud::control(const HttpRequest& req)
             const auto times = f.integer(QStringLiteral("times"), 0, 1000000);
             const auto status = f.integer(QStringLiteral("status"), 100, 599);
             const auto message = f.text(QStringLiteral("message"));
+            const auto errorType = f.text(QStringLiteral("errorType"));
             if (!f.ok())
                 return refuse(400, f.error());
-            static const QStringList kinds = {QStringLiteral("delay"),     QStringLiteral("drop"),
-                                              QStringLiteral("html502"),   QStringLiteral("empty"),
-                                              QStringLiteral("malformed"), QStringLiteral("wrongType"),
-                                              QStringLiteral("errorCode"), QStringLiteral("message")};
+            static const QStringList kinds = {QStringLiteral("delay"),        QStringLiteral("drop"),
+                                              QStringLiteral("html502"),      QStringLiteral("empty"),
+                                              QStringLiteral("malformed"),    QStringLiteral("wrongType"),
+                                              QStringLiteral("errorCode"),    QStringLiteral("message"),
+                                              QStringLiteral("serviceError"), QStringLiteral("status")};
             if (!kinds.contains(*kind))
                 return refuse(400, QStringLiteral("kind must be one of ") + kinds.join(QStringLiteral(", ")));
             const QString svc = service.value_or(QStringLiteral("api"));
@@ -376,6 +378,10 @@ HttpResponse Cloud::control(const HttpRequest& req)
                                        kServices.join(QStringLiteral(", ")));
             if (*kind == QStringLiteral("errorCode") && !code)
                 return refuse(400, QStringLiteral("an errorCode fault needs errorCode"));
+            if (*kind == QStringLiteral("serviceError") && errorType.value_or(QString()).isEmpty())
+                return refuse(400, QStringLiteral("a serviceError fault needs errorType"));
+            if (*kind == QStringLiteral("status") && !status)
+                return refuse(400, QStringLiteral("a status fault needs status"));
             Fault fault;
             fault.id = nextFault_++;
             fault.service = svc;
@@ -388,6 +394,7 @@ HttpResponse Cloud::control(const HttpRequest& req)
             fault.member = member.value_or(QString());
             fault.status = int(status.value_or(0));
             fault.message = message.value_or(QString());
+            fault.errorType = errorType.value_or(QString());
             fault.remaining = times && *times > 0 ? int(*times) : -1;
             faults_.append(fault);
             return ok({{QStringLiteral("id"), fault.id}});
@@ -407,6 +414,7 @@ HttpResponse Cloud::control(const HttpRequest& req)
                                     {QStringLiteral("member"), x.member},
                                     {QStringLiteral("status"), x.status},
                                     {QStringLiteral("message"), x.message},
+                                    {QStringLiteral("errorType"), x.errorType},
                                     {QStringLiteral("times"), x.remaining}});
         return ok({{QStringLiteral("faults"), list}});
     }

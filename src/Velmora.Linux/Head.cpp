@@ -1,11 +1,15 @@
 #include "Head.h"
 #include "ChangeApService.h"
 #include "KeychainCredentialStore.h"
+#include "SaveFileService.h"
+#include "UiProbe.h"
 
 #include "kit/DebugLog.h"
 #include "kit/DependencyService.h"
+#include "kit/WebView.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QQmlExtensionPlugin>
@@ -68,7 +72,7 @@ Window* Window::Current()
     return currentWindow;
 }
 
-void Window::ResetForTests()
+void Window::Destroy()
 {
     delete currentWindow;
     currentWindow = nullptr;
@@ -118,6 +122,8 @@ void App::OnLaunched(const LaunchActivatedEventArgs& e)
         // Registered, not made: the locator creates the one instance on its first request.
         if (!Kit::DependencyService::IsRegistered<CS::IChangeApService>())
             Kit::DependencyService::Register<CS::IChangeApService, ChangeApService>();
+        if (!Kit::DependencyService::IsRegistered<ISaveFileService>())
+            Kit::DependencyService::Register<ISaveFileService, SaveFileService>();
         Kit::Forms::Init(e.Arguments.isEmpty() ? QStringList{} : QStringList{e.Arguments},
                          {Kit::ControlKind::BusyIndicator, Kit::ControlKind::ComboBox,
                           Kit::ControlKind::TextInputLayout, Kit::ControlKind::Chart});
@@ -165,10 +171,16 @@ MainPage::MainPage(const QString& arguments) : arguments_(arguments)
 
 int Program::Main(int argc, char** argv, MainPage::SharedAppFactory sharedApp)
 {
+    // What the web engine needs of the process, before the application object exists (the engine
+    // itself loads with the first web view).
+    Kit::WebView::PrepareProcess();
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral("velmora"), QIcon(QStringLiteral(":/Assets/Square44x44Logo.scale-200.png"))));
     // The controls' look of the platform the application was designed for, unless the user chose one.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
         QQuickStyle::setStyle(QStringLiteral("Universal"));
@@ -194,6 +206,7 @@ int Program::Main(int argc, char** argv, MainPage::SharedAppFactory sharedApp)
     server.setSocketOptions(QLocalServer::UserAccessOption);
     server.listen(serverName);
 
+    UiProbe::StartIfAsked(&qtApp);
     MainPage::SetSharedAppFactory(std::move(sharedApp));
     App* head = new App();
     head->setParent(&qtApp);
@@ -209,7 +222,11 @@ int Program::Main(int argc, char** argv, MainPage::SharedAppFactory sharedApp)
         });
     });
     head->OnLaunched({arguments, prelaunch});
-    return qtApp.exec();
+    const int exitCode = qtApp.exec();
+    // The window's QML goes before the pages it shows, then the application with its pages.
+    Window::Destroy();
+    delete head;
+    return exitCode;
 }
 
 } // namespace Velmora::Linux

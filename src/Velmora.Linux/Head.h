@@ -52,7 +52,9 @@ class Window : public QObject {
     Q_OBJECT
 public:
     static Window* Current();
-    static void ResetForTests();
+    // Ends the window with its QML (the end of the process, tests).
+    static void Destroy();
+    static void ResetForTests() { Destroy(); }
     Frame* Content() const { return content_; }
     void SetContent(Frame* frame) { content_ = frame; }
     void Activate();

@@ -1,5 +1,6 @@
 #include "Elements.h"
 #include "DebugLog.h"
+#include "FormattedText.h"
 
 #include <QDateTimeAxis>
 #include <QValueAxis>
@@ -41,16 +42,47 @@ void View::SetMargin(qreal left, qreal top, qreal right, qreal bottom)
     emit MarginChanged();
 }
 
+VELMORA_SETTER(View, WidthRequest, qreal, widthRequest_)
+VELMORA_SETTER(View, HeightRequest, qreal, heightRequest_)
+VELMORA_SETTER(View, AutomationId, const QString&, automationId_)
+
+void View::SetHorizontalOptions(const QString& options)
+{
+    QString next = options;
+    if (next.endsWith(QLatin1String("AndExpand")))
+        next.chop(9);
+    static const QStringList known{QStringLiteral("Start"), QStringLiteral("Center"), QStringLiteral("End"),
+                                   QStringLiteral("Fill")};
+    if (!known.contains(next))
+        throw std::invalid_argument("HorizontalOptions: unknown value " + options.toStdString());
+    if (next == horizontalOptions_)
+        return;
+    horizontalOptions_ = next;
+    emit HorizontalOptionsChanged();
+}
+
 VELMORA_SETTER(Label, Text, const QString&, text_)
 VELMORA_SETTER(Label, TextColor, const QColor&, textColor_)
 VELMORA_SETTER(Label, FontSize, const QString&, fontSize_)
 VELMORA_SETTER(Label, IsBold, bool, bold_)
 VELMORA_SETTER(Label, HorizontalTextAlignment, const QString&, alignment_)
+VELMORA_SETTER(Label, LineBreakMode, const QString&, lineBreakMode_)
 
 void Label::Tap()
 {
     if (IsEnabled() && IsVisible())
         ReportErrors("Label.Tapped", [this] { emit Tapped(); });
+}
+
+void Label::SetFormattedText(FormattedString* text)
+{
+    if (text == formattedText_)
+        return;
+    delete formattedText_;
+    formattedText_ = text;
+    if (text)
+        text->setParent(this);
+    emit FormattedTextChanged();
 }
 
 VELMORA_SETTER(Button, Text, const QString&, text_)
@@ -135,18 +167,29 @@ QList<QObject*> ItemsModel::Rows() const
 
 void ItemsModel::Reset(const QList<QObject*>& rows)
 {
-    beginResetModel();
+    QList<QObject*> next;
+    next.reserve(rows.size());
+    for (QObject* r : rows)
+        if (r) // a null row has nothing to show
+            next << r;
     for (const auto& r : rows_)
         if (r)
             disconnect(r, &QObject::destroyed, this, nullptr);
+    // As many rows as before: the views keep their row items and read every row again, instead
+    // of building them anew (rows with charts cost a lot to build, and a list that is refreshed
+    // every minute would build them every minute).
+    const bool inPlace = !next.isEmpty() && next.size() == rows_.size();
+    if (!inPlace)
+        beginResetModel();
     rows_.clear();
-    for (QObject* r : rows) {
-        if (!r)
-            continue; // a null row has nothing to show
+    for (QObject* r : std::as_const(next)) {
         rows_ << r;
         connect(r, &QObject::destroyed, this, &ItemsModel::removeDestroyed, Qt::UniqueConnection);
     }
-    endResetModel();
+    if (inPlace)
+        emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1), {ItemRole});
+    else
+        endResetModel();
 }
 
 void ItemsModel::removeDestroyed(QObject* row)
@@ -212,6 +255,23 @@ void ListView::Select(int index)
 void ListView::SelectRow(int index)
 {
     ReportErrors("ListView.ItemSelected", [this, index] { Select(index); });
+}
+
+void ListView::Tap(int index)
+{
+    if (index < 0 || index >= rows_.rowCount())
+        throw std::out_of_range("ListView.Tap: no row " + std::to_string(index));
+    if (!IsEnabled() || !IsVisible())
+        return;
+    // The row is held before the selection's handlers run: they may clear or replace the rows.
+    QPointer<QObject> item = rows_.Row(index);
+    Select(index);
+    emit ItemTapped(item.data(), index);
+}
+
+void ListView::TapRow(int index)
+{
+    ReportErrors("ListView.ItemTapped", [this, index] { Tap(index); });
 }
 
 // ---- Chart -------------------------------------------------------------------------------

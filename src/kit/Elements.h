@@ -16,6 +16,8 @@
 
 namespace Velmora::Kit {
 
+class FormattedString;
+
 // Element objects: the named controls that page code touches. Page code sets their properties
 // and handles their events; the page's QML layout binds each visual control to one of them
 // (by objectName, the element's name in the page design). In QML they are the types
@@ -36,6 +38,15 @@ class View : public QObject {
     Q_PROPERTY(
         QColor BackgroundColor READ BackgroundColor WRITE SetBackgroundColor NOTIFY BackgroundColorChanged)
     Q_PROPERTY(QVariantList Margin READ Margin NOTIFY MarginChanged)
+    // Sizes and placement that code-built views (rows a page adds at run time) carry themselves;
+    // -1 is the layout's own size. HorizontalOptions: Start, Center, End or Fill (an "AndExpand"
+    // ending is accepted and read as the same).
+    Q_PROPERTY(qreal WidthRequest READ WidthRequest WRITE SetWidthRequest NOTIFY WidthRequestChanged)
+    Q_PROPERTY(qreal HeightRequest READ HeightRequest WRITE SetHeightRequest NOTIFY HeightRequestChanged)
+    Q_PROPERTY(QString HorizontalOptions READ HorizontalOptions WRITE SetHorizontalOptions NOTIFY
+                   HorizontalOptionsChanged)
+    // What tells code-built views apart (the design's AutomationId).
+    Q_PROPERTY(QString AutomationId READ AutomationId WRITE SetAutomationId NOTIFY AutomationIdChanged)
 public:
     explicit View(const QString& name = {}, QObject* parent = nullptr);
     bool IsVisible() const { return visible_; }
@@ -48,6 +59,14 @@ public:
     void SetBackgroundColor(const QColor& c);
     QVariantList Margin() const { return margin_; }
     void SetMargin(qreal left, qreal top, qreal right, qreal bottom);
+    qreal WidthRequest() const { return widthRequest_; }
+    void SetWidthRequest(qreal w);
+    qreal HeightRequest() const { return heightRequest_; }
+    void SetHeightRequest(qreal h);
+    QString HorizontalOptions() const { return horizontalOptions_; }
+    void SetHorizontalOptions(const QString& options);
+    QString AutomationId() const { return automationId_; }
+    void SetAutomationId(const QString& id);
 
 signals:
     void IsVisibleChanged();
@@ -55,6 +74,10 @@ signals:
     void OpacityChanged();
     void BackgroundColorChanged();
     void MarginChanged();
+    void WidthRequestChanged();
+    void HeightRequestChanged();
+    void HorizontalOptionsChanged();
+    void AutomationIdChanged();
 
 private:
     bool visible_ = true;
@@ -62,6 +85,10 @@ private:
     qreal opacity_ = 1.0;
     QColor background_{Qt::transparent};
     QVariantList margin_{0, 0, 0, 0};
+    qreal widthRequest_ = -1;
+    qreal heightRequest_ = -1;
+    QString horizontalOptions_ = QStringLiteral("Fill");
+    QString automationId_;
 };
 
 // StackLayout, Grid, Frame, BoxView: a view whose visibility and colour pages set.
@@ -77,6 +104,10 @@ class Label : public Velmora::Kit::View {
     Q_PROPERTY(bool IsBold READ IsBold WRITE SetIsBold NOTIFY IsBoldChanged)
     Q_PROPERTY(QString HorizontalTextAlignment READ HorizontalTextAlignment WRITE SetHorizontalTextAlignment
                    NOTIFY HorizontalTextAlignmentChanged)
+    Q_PROPERTY(QString LineBreakMode READ LineBreakMode WRITE SetLineBreakMode NOTIFY LineBreakModeChanged)
+    Q_MOC_INCLUDE("FormattedText.h")
+    // Text made of spans (FormattedText.h); null for a plain label.
+    Q_PROPERTY(Velmora::Kit::FormattedString* FormattedText READ FormattedText NOTIFY FormattedTextChanged)
 public:
     using View::View;
     QString Text() const { return text_; }
@@ -91,17 +122,26 @@ public:
     // Start, Center or End.
     QString HorizontalTextAlignment() const { return alignment_; }
     void SetHorizontalTextAlignment(const QString& a);
+    // How a text too long for its line is shown: WordWrap (the default), CharacterWrap, NoWrap,
+    // HeadTruncation, MiddleTruncation or TailTruncation.
+    QString LineBreakMode() const { return lineBreakMode_; }
+    void SetLineBreakMode(const QString& mode);
     // A tap (click) on the label, as its tap gesture recognizer reports it; ignored while the
     // label is disabled or hidden. An error of a handler is reported, never thrown into the window.
     Q_INVOKABLE void Tap();
+    FormattedString* FormattedText() const { return formattedText_; }
+    // The label takes the spans (the old ones are deleted); null makes it a plain label again.
+    void SetFormattedText(FormattedString* text);
 
 signals:
     void Tapped();
+    void FormattedTextChanged();
     void TextChanged();
     void TextColorChanged();
     void FontSizeChanged();
     void IsBoldChanged();
     void HorizontalTextAlignmentChanged();
+    void LineBreakModeChanged();
 
 private:
     QString text_;
@@ -109,6 +149,8 @@ private:
     QString fontSize_ = QStringLiteral("Default");
     bool bold_ = false;
     QString alignment_ = QStringLiteral("Start");
+    QString lineBreakMode_ = QStringLiteral("WordWrap");
+    FormattedString* formattedText_ = nullptr;
 };
 
 class Button : public Velmora::Kit::View {
@@ -296,9 +338,16 @@ public:
     void Select(int index);
     // The layout's selection: the same, with errors reported instead of thrown into the window.
     Q_INVOKABLE void SelectRow(int index);
+    // A tap on row `index`: the row becomes the selection (ItemSelected when that changes), then
+    // ItemTapped follows with the tapped row, on every tap, the same row again included. Ignored
+    // while the list is disabled or hidden; out of range fails with std::out_of_range.
+    void Tap(int index);
+    // The layout's tap: the same, with errors reported instead of thrown into the window.
+    Q_INVOKABLE void TapRow(int index);
 
 signals:
     void ItemSelected(QObject* item, int index);
+    void ItemTapped(QObject* item, int index);
     void ItemsSourceChanged();
     void SelectedItemChanged();
     void TabIndexChanged();

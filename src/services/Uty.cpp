@@ -232,14 +232,27 @@ QString Uty::getHashedValue(const QString& value)
     return QString::fromLatin1(QCryptographicHash::hash(value.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
-QString Uty::getCurrentDateTime()
+QString Uty::FormatDateTime(const QDateTime& dt, const QString& pattern)
 {
     const QLocale ui;
     const QString date = quotedLiteral(separatorOf(ui.dateFormat(QLocale::ShortFormat), QStringLiteral("/")));
     const QString time = quotedLiteral(separatorOf(ui.timeFormat(QLocale::ShortFormat), QStringLiteral(":")));
-    const QString pattern = QStringLiteral("yyyy") + date + QStringLiteral("MM") + date +
-                            QStringLiteral("dd-HH") + time + QStringLiteral("mm");
-    return QLocale::c().toString(Kit::Clock::Now(), pattern);
+    QString qtPattern;
+    for (const QChar c : pattern) {
+        if (c == u'/')
+            qtPattern += date;
+        else if (c == u':')
+            qtPattern += time;
+        else
+            qtPattern += c;
+    }
+    // The C locale: the digits stay ASCII whatever the UI locale writes numbers with.
+    return QLocale::c().toString(dt, qtPattern);
+}
+
+QString Uty::getCurrentDateTime()
+{
+    return FormatDateTime(Kit::Clock::Now(), QStringLiteral("yyyy/MM/dd-HH:mm"));
 }
 
 qint64 Uty::ToUnixTime(const QDateTime& dt)

@@ -70,6 +70,10 @@ public:
 
     // MD5 of the UTF-8 bytes, 32 lower-case hexadecimal digits.
     static QString getHashedValue(const QString& value);
+    // `dt` in a fixed pattern of numeric fields in which "/" and ":" stand for the date and the
+    // time separator of the UI locale ("MM/dd HH:mm:ss" gives "05.01 09:30:00" in German);
+    // digits are ASCII. Other characters of the pattern are Qt's.
+    static QString FormatDateTime(const QDateTime& dt, const QString& pattern);
     // Local time now as "yyyy/MM/dd-HH:mm" with the date and time separators of the UI locale.
     static QString getCurrentDateTime();
     // Unix time in seconds of the clock reading of `dt` taken as a time at UTC+9.

@@ -7,7 +7,6 @@
 #include "texts/AppResources.h"
 
 #include <QColor>
-#include <QLocale>
 #include <QPointer>
 #include <algorithm>
 #include <optional>
@@ -144,7 +143,7 @@ QString SensorDataPageViewModel::TimeText(const SensorData* reading, const QDate
     const QDateTime time = reading->Time();
     const QString format =
         time.date() == today ? QStringLiteral("HH:mm:ss") : QStringLiteral("MM/dd HH:mm:ss");
-    return QLocale().toString(time, format);
+    return CS::Uty::FormatDateTime(time, format);
 }
 
 QList<SensorDataV2*> SensorDataPageViewModel::SensorDataList()

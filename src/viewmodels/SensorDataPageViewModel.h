@@ -70,7 +70,8 @@ public:
     Q_INVOKABLE void AllReload();
 
     // The reading time as a cell shows it: "--/-- --:--:--" without a reading or for the zero
-    // date, "HH:mm:ss" for today (local date), else "MM/dd HH:mm:ss".
+    // date, "HH:mm:ss" for today (local date), else "MM/dd HH:mm:ss", with the date and time
+    // separators of the UI locale.
     static QString TimeText(const DataClass::SensorData* reading, const QDate& today);
 
 signals:

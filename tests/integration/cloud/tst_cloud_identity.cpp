@@ -71,6 +71,9 @@ private slots:
 
         const QString first = f.cloud.lastCode(kEmail, QStringLiteral("sign-up"));
         QCOMPARE(Await(AWSHelper::ResendConfirmCode(kEmail)).Get(), true);
+        // A refusal is the service's error, not false.
+        QCOMPARE(refusalOf(Await(AWSHelper::ResendConfirmCode(QStringLiteral("no.one@example.com")))),
+                 QStringLiteral("UserNotFoundException"));
         const QString code = f.cloud.lastCode(kEmail, QStringLiteral("sign-up"));
         QVERIFY(!code.isEmpty() && code != first);
         DiagnosticCapture diagnostics;

@@ -109,6 +109,25 @@ private slots:
         }
     }
 
+    // An empty body goes out as no content at all, whatever the method.
+    void emptyBodySendsNoContent()
+    {
+        const QString empty("");
+        const QString path = QStringLiteral("/user/copy");
+        const auto posted = Await(AWSHelper::PostApiRequestAsync<CommonResponse>(path, empty));
+        const auto patched = Await(AWSHelper::PatchApiRequestAsync<CommonResponse>(path, empty));
+        QVERIFY2(!posted.Failed(), qPrintable(posted.ErrorText()));
+        QVERIFY2(!patched.Failed(), qPrintable(patched.ErrorText()));
+        const auto r = f.Requests();
+        QCOMPARE(r.size(), 2);
+        for (const Recorded& x : r) {
+            QCOMPARE(x.header(QStringLiteral("Content-Type")), QString());
+            QVERIFY(x.body().isEmpty());
+            QVERIFY(x.header(QStringLiteral("Content-Length")).isNull() ||
+                    x.header(QStringLiteral("Content-Length")) == QLatin1String("0"));
+        }
+    }
+
     // The outcome table of the pipeline against injected faults.
     void outcomes_data()
     {

@@ -310,6 +310,42 @@ private slots:
         QCOMPARE(cloud.request("GET", QUrl(cloud.address(QStringLiteral("connectivity")))).status, 502);
     }
 
+    // A refusal by name is not served; a status fault is served and only its status changes.
+    void serviceErrorAndStatusFaults()
+    {
+        QCOMPARE(cloud
+                     .control("POST", QStringLiteral("/faults"),
+                              {{QStringLiteral("kind"), QStringLiteral("serviceError")},
+                               {QStringLiteral("service"), QStringLiteral("idp")},
+                               {QStringLiteral("target"), QStringLiteral("SignUp")},
+                               {QStringLiteral("errorType"), QStringLiteral("UnexpectedLambdaException")},
+                               {QStringLiteral("times"), 1}})
+                     .status,
+                 200);
+        const QString email = QStringLiteral("fault-kinds@example.com");
+        const QString name = QStringLiteral("fault-kindsexample.com");
+        const Reply refused = cloud.signUp(name, email, kPassword);
+        QCOMPARE(refused.status, 400);
+        QCOMPARE(refused.json().value(QStringLiteral("__type")).toString(),
+                 QStringLiteral("UnexpectedLambdaException"));
+        QCOMPARE(refused.headers.value("x-amzn-errortype"), QByteArray("UnexpectedLambdaException:"));
+        QVERIFY(cloud.control("GET", QStringLiteral("/users?name=") + name).status != 200);
+
+        QCOMPARE(cloud
+                     .control("POST", QStringLiteral("/faults"),
+                              {{QStringLiteral("kind"), QStringLiteral("status")},
+                               {QStringLiteral("service"), QStringLiteral("idp")},
+                               {QStringLiteral("target"), QStringLiteral("SignUp")},
+                               {QStringLiteral("status"), 202},
+                               {QStringLiteral("times"), 1}})
+                     .status,
+                 200);
+        const Reply accepted = cloud.signUp(name, email, kPassword);
+        QCOMPARE(accepted.status, 202);
+        QVERIFY(!accepted.json().value(QStringLiteral("UserSub")).toString().isEmpty());
+        QCOMPARE(cloud.control("GET", QStringLiteral("/users?name=") + name).status, 200);
+    }
+
     void controlRefusals_data()
     {
         QTest::addColumn<QByteArray>("method");
@@ -322,6 +358,11 @@ private slots:
             << QByteArray("POST") << "/faults" << QByteArray(R"({"kind":"drop","service":"x"})") << 400;
         QTest::newRow("errorCode without code")
             << QByteArray("POST") << "/faults" << QByteArray(R"({"kind":"errorCode"})") << 400;
+        QTest::newRow("serviceError without errorType")
+            << QByteArray("POST") << "/faults" << QByteArray(R"({"kind":"serviceError","service":"idp"})")
+            << 400;
+        QTest::newRow("status without status")
+            << QByteArray("POST") << "/faults" << QByteArray(R"({"kind":"status"})") << 400;
         QTest::newRow("malformed") << QByteArray("POST") << "/seed" << QByteArray("{") << 400;
         QTest::newRow("seed twice") << QByteArray("POST") << "/seed"
                                     << QByteArray(R"({"email":"ctl@example.com"})") << 400;

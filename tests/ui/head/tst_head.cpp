@@ -1,6 +1,7 @@
 // The Linux head: from the launch to the shared application's OnStart, with a test application.
 #include "Velmora.Linux/ChangeApService.h"
 #include "Velmora.Linux/Head.h"
+#include "Velmora.Linux/SaveFileService.h"
 #include "kit/CredentialStore.h"
 #include "kit/DependencyService.h"
 
@@ -74,6 +75,8 @@ private slots:
         QCOMPARE(Kit::Application::Current(), mainPage->SharedApp());
         QCOMPARE(window->ActivationCount(), 1);
         QVERIFY(window->Shell().Window()->isVisible());
+        // The platform's save service is the head's, over the desktop's save dialog.
+        QVERIFY(dynamic_cast<Linux::SaveFileService*>(Kit::DependencyService::Get<ISaveFileService>()));
 
         // A second activation only brings the window forward.
         head->OnLaunched({QStringLiteral("again"), false});

@@ -112,6 +112,9 @@ private slots:
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
+            // A page layout needs its page: Ui.Layouts loads each one with it.
+            if (path.startsWith(QStringLiteral(":/qt/qml/Velmora/pages/")))
+                continue;
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadOnly));
             if (file.readAll().contains("pragma Singleton")) {

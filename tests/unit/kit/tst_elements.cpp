@@ -109,11 +109,16 @@ private slots:
         QCOMPARE(list.ItemsSource(), (QList<QObject*>{&sensors, &add, &settings}));
         QCOMPARE(resets.count(), 3);
 
-        // Setting the same list again re-reads it too, and clears the selection.
+        // Setting the same list again re-reads it too, and clears the selection. As many rows as
+        // before are read again in place (views keep their row items): every row changes.
         list.Select(2);
         QSignalSpy selection(&list, &Kit::ListView::SelectedItemChanged);
+        QSignalSpy changes(list.Rows(), &QAbstractItemModel::dataChanged);
         list.SetItemsSource(rows);
-        QCOMPARE(resets.count(), 4);
+        QCOMPARE(resets.count(), 3);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.first().at(0).toModelIndex().row(), 0);
+        QCOMPARE(changes.first().at(1).toModelIndex().row(), 2);
         QCOMPARE(list.SelectedItemIndex(), -1);
         QCOMPARE(list.SelectedItem(), nullptr);
         QCOMPARE(selection.count(), 1);

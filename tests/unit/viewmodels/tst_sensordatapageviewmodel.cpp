@@ -271,6 +271,39 @@ private slots:
         }
     }
 
+    // The separators are the locale's; the digits stay ASCII.
+    void timeTextsTakeTheLocalesSeparators_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("today");
+        QTest::addColumn<QString>("yesterday");
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "09:05:03"
+                                << "01.01 23:59:59";
+        QTest::newRow("Finnish") << QLocale(QLocale::Finnish, QLocale::Finland) << "09.05.03"
+                                 << "01.01 23.59.59";
+        QTest::newRow("Arabic") << QLocale(QLocale::Arabic, QLocale::Egypt) << "09:05:03"
+                                << "01/01 23:59:59";
+    }
+    void timeTextsTakeTheLocalesSeparators()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, today);
+        QFETCH(QString, yesterday);
+        SetSensors({{"A", "a", 1}, {"B", "b", 2}});
+        auto now = Reading(kUtcNow, 700);
+        now->setDatetime(QStringLiteral("2026-01-02T12:35:03Z"));
+        model.SensorDataNow().insert("A", now);
+        auto before = Reading(kUtcNow, 600);
+        before->setDatetime(QStringLiteral("2026-01-02T03:29:59Z"));
+        model.SensorDataNow().insert("B", before);
+        QLocale::setDefault(locale);
+        SensorDataPageViewModel vm;
+        vm.isResidtered = true;
+        const auto cells = vm.SensorDataList();
+        QCOMPARE(cells.at(0)->datetimeStr(), today);
+        QCOMPARE(cells.at(1)->datetimeStr(), yesterday);
+    }
+
     void cellFields()
     {
         SetSensors({{"A", "office", 1}});

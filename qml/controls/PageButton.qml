@@ -1,0 +1,37 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora
+import Velmora.Kit
+
+// A page's button: shows its Button element (text, text and background colour, visibility,
+// enabled state) and reports a click as the element's Clicked event.
+Button {
+    id: button
+    property ButtonElement element: null
+    property string fontSize: "Small"
+    readonly property color fill: button.element ? Style.pick(button.element.BackgroundColor, Style.color("Accent"))
+                                                 : Style.color("Accent")
+    text: button.element ? button.element.Text : ""
+    visible: button.element ? button.element.IsVisible : true
+    enabled: button.element ? button.element.IsEnabled : true
+    padding: 15
+    font.pixelSize: Style.fontSize(button.fontSize)
+
+    contentItem: Text {
+        text: button.text
+        font: button.font
+        color: button.element ? Style.pick(button.element.TextColor, Style.color("Text")) : Style.color("Text")
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+    background: Rectangle {
+        implicitHeight: 40
+        color: button.down ? Qt.darker(button.fill, 1.2) : button.fill
+        opacity: button.enabled ? 1.0 : 0.5
+    }
+    onClicked: {
+        if (button.element)
+            button.element.Click()
+    }
+}

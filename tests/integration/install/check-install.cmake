@@ -1,0 +1,38 @@
+# Installs the build into a fresh prefix and checks what lands where.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} RESULT_VARIABLE rc
+                OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed:\n${out}")
+endif()
+
+set(binary ${PREFIX}/bin/velmora)
+set(entry ${PREFIX}/share/applications/velmora.desktop)
+foreach(f ${binary} ${entry} ${PREFIX}/share/icons/hicolor/256x256/apps/velmora.png
+          ${PREFIX}/share/icons/hicolor/scalable/apps/velmora.svg)
+  if(NOT EXISTS ${f})
+    message(FATAL_ERROR "not installed: ${f}")
+  endif()
+endforeach()
+execute_process(COMMAND test -x ${binary} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "not executable: ${binary}")
+endif()
+
+# The entry starts the installed program by name and shows the installed icon.
+file(STRINGS ${entry} lines)
+foreach(want "Exec=velmora" "Icon=velmora" "Type=Application" "Name=Velmora")
+  list(FIND lines "${want}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "${entry} lacks the line ${want}")
+  endif()
+endforeach()
+find_program(validate desktop-file-validate)
+if(NOT validate)
+  message(FATAL_ERROR "desktop-file-validate is missing (scripts/deps installs desktop-file-utils)")
+endif()
+execute_process(COMMAND ${validate} ${entry} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "")
+  message(FATAL_ERROR "desktop-file-validate:\n${out}")
+endif()
+message(STATUS "installed: ${binary}, ${entry} and the icons")
