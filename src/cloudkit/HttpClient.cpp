@@ -5,9 +5,12 @@
 #include "kit/Timing.h"
 
 #include <QCoreApplication>
-#include <QCoroNetworkReply>
+#include <QCoroTask>
+#include <QNetworkReply>
 #include <QThread>
 #include <QThreadStorage>
+#include <QTimer>
+#include <coroutine>
 
 namespace Velmora::CloudKit {
 
@@ -45,6 +48,50 @@ bool isTransportError(QNetworkReply::NetworkError e)
     return e != QNetworkReply::NoError && int(e) < 200;
 }
 
+// The end of a reply or of its time limit, whichever comes first. The coroutine resumes as the
+// reply emits finished, without a queued call and the extra turn of the event loop it costs.
+class ReplyWait {
+public:
+    ReplyWait(QNetworkReply* reply, std::chrono::milliseconds limit) : reply_(reply), limit_(limit)
+    {
+        timer_.setSingleShot(true);
+    }
+    ReplyWait(const ReplyWait&) = delete;
+    ReplyWait& operator=(const ReplyWait&) = delete;
+    ~ReplyWait() { QObject::disconnect(finished_); }
+
+    struct Awaiter {
+        ReplyWait* wait;
+        bool await_ready() const noexcept { return wait->reply_->isFinished(); }
+        void await_suspend(std::coroutine_handle<> awaiting) { wait->Start(awaiting); }
+        void await_resume() const noexcept {}
+    };
+    // What the coroutine awaits, once: `co_await wait.Finished()`; then isFinished() tells which.
+    Awaiter Finished() & noexcept { return Awaiter{this}; }
+
+private:
+    void Start(std::coroutine_handle<> awaiting)
+    {
+        // Both go with the reply (and with this, the timer): a reply deleted from outside resumes
+        // nothing, as before.
+        finished_ = QObject::connect(reply_, &QNetworkReply::finished, &timer_, [this, awaiting] {
+            QObject::disconnect(finished_);
+            timer_.stop();
+            awaiting.resume();
+        });
+        QObject::connect(&timer_, &QTimer::timeout, reply_, [this, awaiting] {
+            QObject::disconnect(finished_);
+            awaiting.resume();
+        });
+        timer_.start(limit_);
+    }
+
+    QNetworkReply* reply_;
+    std::chrono::milliseconds limit_;
+    QTimer timer_;
+    QMetaObject::Connection finished_;
+};
+
 QCoro::Task<HttpResponse> send(std::shared_ptr<HttpClient::State> state, HttpRequest r)
 {
     QNetworkRequest request(r.Url);
@@ -54,8 +101,8 @@ QCoro::Task<HttpResponse> send(std::shared_ptr<HttpClient::State> state, HttpReq
         request.setRawHeader(h.first, h.second);
     std::unique_ptr<QNetworkReply, LaterDeleter> reply(start(state->nam, request, r));
     const auto limit = Kit::Timing::Scaled(state->timeout);
-    auto pending = qCoro(reply.get());
-    co_await pending.waitForFinished(limit);
+    ReplyWait wait(reply.get(), limit);
+    co_await wait.Finished();
     if (!reply->isFinished()) {
         reply->abort();
         throw HttpRequestError(

@@ -1,5 +1,6 @@
 #include "Json.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QTimeZone>
 
@@ -291,6 +292,15 @@ QStringView Reader::ScanString(QString& buffer)
         Fail(QLatin1StringView(what));
     };
     while (p_ < end_) {
+        // Plain characters (all of a usual name or value) first, in one tight loop.
+        while (p_ < end_) {
+            const char16_t plain = p_->unicode();
+            if (plain < 0x20 || plain == u'"' || plain == u'\\' || plain >= 0xD800)
+                break;
+            ++p_;
+        }
+        if (p_ == end_)
+            break;
         const char16_t c = p_->unicode();
         if (c == u'"') {
             QStringView result;
@@ -639,6 +649,39 @@ const QTimeZone& LocalZone()
     thread_local const QTimeZone zone = SystemZone();
     return zone;
 }
+
+// The times this thread built last, by their instant. A zoned QDateTime costs Qt a look-up of the
+// zone's rules (several thousand instructions, more than all the rest of a reading), and replies
+// repeat their times: every refresh reads the last hour of each sensor again. Entries hold
+// values built here from the same zone, so a hit gives exactly what building it would. Each table
+// holds a day of minute readings and more; a full one starts again.
+class RecentTimes {
+public:
+    // `key` is the instant in UTC milliseconds, or for a text without a zone its local
+    // milliseconds (`local`); `build` makes the value on a miss.
+    template <class Build>
+    QDateTime Get(qint64 key, bool local, Build build)
+    {
+        QHash<qint64, QDateTime>& times = local ? local_ : zoned_;
+        const auto found = times.constFind(key);
+        if (found != times.cend())
+            return *found;
+        if (times.size() >= Limit)
+            times.clear();
+        return *times.insert(key, build());
+    }
+
+private:
+    static constexpr qsizetype Limit = 2048;
+    QHash<qint64, QDateTime> zoned_;
+    QHash<qint64, QDateTime> local_;
+};
+
+RecentTimes& Recent()
+{
+    thread_local RecentTimes times;
+    return times;
+}
 } // namespace
 
 std::optional<QDateTime> ParseDateTime(QStringView text)
@@ -728,12 +771,13 @@ std::optional<QDateTime> ParseDateTime(QStringView text)
 
     const QTime time(hour, minute, second, msec);
     const QTimeZone& zone = LocalZone();
-    if (!zoned)
-        return QDateTime(date, time, zone);
     constexpr qint64 unixEpochJulianDay = 2440588;
-    const qint64 utcMsecs = (date.toJulianDay() - unixEpochJulianDay) * 86400000LL +
-                            time.msecsSinceStartOfDay() - qint64(offsetSeconds) * 1000;
-    return QDateTime::fromMSecsSinceEpoch(utcMsecs, zone);
+    const qint64 wallMsecs =
+        (date.toJulianDay() - unixEpochJulianDay) * 86400000LL + time.msecsSinceStartOfDay();
+    if (!zoned)
+        return Recent().Get(wallMsecs, true, [&] { return QDateTime(date, time, zone); });
+    const qint64 utcMsecs = wallMsecs - qint64(offsetSeconds) * 1000;
+    return Recent().Get(utcMsecs, false, [&] { return QDateTime::fromMSecsSinceEpoch(utcMsecs, zone); });
 }
 
 } // namespace Velmora::ViewModel::Json

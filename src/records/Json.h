@@ -463,7 +463,7 @@ void ReadValue(Reader& r, T& out)
         auto parsed = ParseDateTime(text);
         if (!parsed)
             r.Fail(QStringLiteral("'%1' is not a date and time").arg(text));
-        out = *parsed;
+        out = std::move(*parsed);
     } else if constexpr (IsOptional<T>::value) {
         if (r.ConsumeNull()) {
             out.reset();

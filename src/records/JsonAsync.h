@@ -5,38 +5,124 @@
 #include "DataClass.h"
 #include "Json.h"
 
-#include <QCoroFuture>
 #include <QCoroTask>
+#include <QMetaObject>
+#include <QMutex>
+#include <QObject>
+#include <QRunnable>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
+#include <coroutine>
+#include <memory>
+#include <optional>
 
 namespace Velmora::ViewModel {
 
 namespace Json::Detail {
+
+// What one conversion hands back. The job fills it on the pool thread; the awaiter moves the value
+// out on the caller's thread, so nothing of the result stays behind where the pool could be the
+// last to let go of it (its QObjects would then all go through deleteLater).
 template <class T>
-struct Outcome {
-    T value{};
+struct Slot {
+    std::optional<T> value;
     QString error; // null when the conversion succeeded
+    QMutex mutex;
+    // Lives on the caller's thread while the caller waits; cleared under the mutex before it goes,
+    // so the job never posts to an object being deleted.
+    QObject* resumer = nullptr;
+};
+
+template <class T, class F>
+class PoolJob final : public QRunnable {
+public:
+    PoolJob(F work, std::shared_ptr<Slot<T>> slot, std::coroutine_handle<> awaiting)
+        : work_(std::move(work)), slot_(std::move(slot)), awaiting_(awaiting)
+    {}
+
+    void run() override
+    {
+        try {
+            slot_->value.emplace(work_());
+        } catch (const std::exception& e) {
+            const QString message = QString::fromUtf8(e.what());
+            slot_->error = message.isNull() ? QStringLiteral("JSON conversion failed") : message;
+        } catch (...) {
+            slot_->error = QStringLiteral("JSON conversion failed");
+        }
+        // One queued call to an object of the caller's thread: no watcher, no second event.
+        const std::coroutine_handle<> awaiting = awaiting_;
+        const QMutexLocker lock(&slot_->mutex);
+        if (slot_->resumer)
+            QMetaObject::invokeMethod(
+                slot_->resumer, [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
+    }
+
+private:
+    F work_;
+    std::shared_ptr<Slot<T>> slot_;
+    std::coroutine_handle<> awaiting_;
+};
+
+// Runs the work on the global thread pool and resumes the awaiting coroutine on its own thread.
+// A coroutine destroyed while it waits is never resumed: its resumer goes with it, and with the
+// resumer the queued call.
+template <class T, class F>
+class OnPool {
+public:
+    explicit OnPool(F work) : work_(std::move(work)) {}
+    OnPool(const OnPool&) = delete;
+    OnPool& operator=(const OnPool&) = delete;
+    ~OnPool()
+    {
+        if (slot_) {
+            const QMutexLocker lock(&slot_->mutex);
+            slot_->resumer = nullptr;
+        }
+    }
+
+    struct Awaiter {
+        OnPool* job;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> awaiting) { job->Start(awaiting); }
+        T await_resume() { return job->Take(); }
+    };
+    // What the coroutine awaits, once: `co_await job.Result()`. It holds only a pointer to the job,
+    // which stays where it was named (a copy of the job would take the work and the slot away
+    // from it).
+    Awaiter Result() & noexcept { return Awaiter{this}; }
+
+private:
+    void Start(std::coroutine_handle<> awaiting)
+    {
+        slot_ = std::make_shared<Slot<T>>();
+        resumer_ = std::make_unique<QObject>();
+        slot_->resumer = resumer_.get();
+        QThreadPool::globalInstance()->start(new PoolJob<T, F>(std::move(*work_), slot_, awaiting));
+        work_.reset();
+    }
+    T Take()
+    {
+        if (!slot_->error.isNull())
+            throw JsonError(slot_->error);
+        T value = std::move(*slot_->value);
+        slot_->value.reset();
+        return value;
+    }
+
+    std::optional<F> work_;
+    std::shared_ptr<Slot<T>> slot_;
+    std::unique_ptr<QObject> resumer_;
 };
 
 template <class T, class F>
 QCoro::Task<T> OnThreadPool(F work)
 {
-    auto guarded = [work = std::move(work)]() -> Outcome<T> {
-        try {
-            return {work(), QString()};
-        } catch (const std::exception& e) {
-            QString message = QString::fromUtf8(e.what());
-            return {T{}, message.isNull() ? QStringLiteral("JSON conversion failed") : message};
-        }
-    };
     // Named before it is awaited: g++ 12 destroys a temporary inside a co_await expression twice
-    // (here the lambda's captures, the text being read).
-    QFuture<Outcome<T>> future = QtConcurrent::run(std::move(guarded));
-    const Outcome<T> outcome = co_await future;
-    if (!outcome.error.isNull())
-        throw JsonError(outcome.error);
-    co_return outcome.value;
+    // (here the work's captures, the text being read).
+    OnPool<T, F> job(std::move(work));
+    T value = co_await job.Result();
+    co_return value;
 }
 } // namespace Json::Detail
 

@@ -24,12 +24,12 @@ void SensorData::NotifyPropertyChanged(const QString& propertyName)
 void SensorData::setDatetime(const QString& value)
 {
     _datetime = value;
-    const auto parsed = Json::ParseDateTime(value);
+    auto parsed = Json::ParseDateTime(value);
     if (!parsed) {
         throw std::invalid_argument(value.isNull() ? std::string("no date and time given")
                                                    : "'" + value.toStdString() + "' is not a date and time");
     }
-    _time = *parsed;
+    _time = std::move(*parsed);
     Changed(QStringLiteral("datetime"), &SensorData::datetimeChanged);
 }
 

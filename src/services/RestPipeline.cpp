@@ -48,6 +48,26 @@ QByteArray charsetOf(const QByteArray& contentType)
     return {};
 }
 
+// Unreserved characters stay, a blank is "+", every other UTF-8 byte is %XX (upper-case hex).
+void appendFormEncoded(QString& out, const QString& text)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    const QByteArray utf8 = text.toUtf8();
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
+            out += QLatin1Char(char(c));
+        } else if (c == ' ') {
+            out += QLatin1Char('+');
+        } else {
+            out += QLatin1Char('%');
+            out += QLatin1Char(hex[c >> 4]);
+            out += QLatin1Char(hex[c & 0xF]);
+        }
+    }
+}
+
 } // namespace
 
 QString AWSHelper::EncodeQuery(const QueryParams& query)
@@ -56,11 +76,11 @@ QString AWSHelper::EncodeQuery(const QueryParams& query)
     for (const auto& [key, value] : query) {
         if (!out.isEmpty())
             out += QLatin1Char('&');
-        // Unreserved characters stay; everything else is %XX of its UTF-8 bytes.
-        out += QString::fromLatin1(QUrl::toPercentEncoding(key)) + QLatin1Char('=') +
-               QString::fromLatin1(QUrl::toPercentEncoding(value));
+        appendFormEncoded(out, key);
+        out += QLatin1Char('=');
+        appendFormEncoded(out, value);
     }
-    return out.replace(QLatin1String("%20"), QLatin1String("+"));
+    return out;
 }
 
 QString AWSHelper::SensorPathSegment(const QString& sensorId)

@@ -5,9 +5,12 @@
 #include "ZoneMain.h"
 #include <QCoreApplication>
 #include <QCoroTask>
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimeZone>
+#include <QTimer>
 #include <functional>
 
 using namespace Velmora::ViewModel;
@@ -124,6 +127,8 @@ private slots:
     void asyncFailuresReachTheCaller();
     void asyncWriteGivesBody();
     void asyncPathKeepsHeapTexts();
+    void asyncResultGoesWhenTheCallerLetsGo();
+    void asyncReadFromAThreadOfItsOwn();
 };
 
 void JsonTest::readAccepts_data()
@@ -658,6 +663,76 @@ void JsonTest::asyncPathKeepsHeapTexts()
         }
         CO_COMPARE(update.mode.value_or(QString()), QString::fromLatin1(message));
     }());
+}
+
+// A day of readings read in a row, each record dropped as soon as it is looked at: every reading
+// goes at once, on this thread. A copy of the result kept elsewhere (the conversion's own
+// bookkeeping) would keep them alive past the drop and, released on the pool thread, send each
+// through deleteLater.
+void JsonTest::asyncResultGoesWhenTheCallerLetsGo()
+{
+    QThread* const mainThread = QThread::currentThread();
+    Run([mainThread]() -> QCoro::Task<> {
+        constexpr int readings = 30;
+        QString text = QStringLiteral(R"({"errorCode":20000,"data":[)");
+        for (int i = 0; i < readings; ++i)
+            text += QStringLiteral(R"(%1{"datetime":"2024-05-01T00:%2:00Z","CO2":%3})")
+                        .arg(i ? QStringLiteral(",") : QString())
+                        .arg(i, 2, 10, QLatin1Char('0'))
+                        .arg(400 + i);
+        text += QStringLiteral("]}");
+        for (int round = 0; round < 20; ++round) {
+            std::optional<GetSensorDataDayResponse> day =
+                co_await JsonDeserializeAsync<GetSensorDataDayResponse>(text);
+            CO_VERIFY(day && day->data);
+            CO_COMPARE(day->data->size(), qsizetype(readings));
+            int gone = 0;
+            int elsewhere = 0;
+            for (const SensorDataPtr& reading : *day->data) {
+                CO_COMPARE(reading->thread(), mainThread);
+                QObject::connect(reading.get(), &QObject::destroyed, [&gone, &elsewhere, mainThread] {
+                    ++gone;
+                    elsewhere += QThread::currentThread() != mainThread;
+                });
+            }
+            day.reset();
+            CO_COMPARE(gone, readings);
+            CO_COMPARE(elsewhere, 0);
+        }
+    }());
+}
+
+namespace {
+// Reads a reply on the calling thread's behalf and notes where the caller resumed and where the
+// objects live when it sees them.
+QCoro::Task<> ReadOnWorker(QString text, QThread** resumedOn, QThread** livesOn, QEventLoop* loop)
+{
+    auto reply = co_await JsonDeserializeAsync<GetSensorDataDayResponse>(text);
+    *resumedOn = QThread::currentThread();
+    if (reply && reply->data && !reply->data->isEmpty())
+        *livesOn = reply->data->at(0)->thread();
+    loop->quit();
+}
+} // namespace
+
+// A caller on a thread of its own (with its event loop) resumes there and gets objects that live
+// there.
+void JsonTest::asyncReadFromAThreadOfItsOwn()
+{
+    QThread* resumedOn = nullptr;
+    QThread* livesOn = nullptr;
+    QThread* worker = QThread::create([&resumedOn, &livesOn] {
+        QEventLoop loop;
+        const QString text = QStringLiteral(R"({"data":[{"datetime":"2024-05-01T00:00:00Z"}]})");
+        ReadOnWorker(text, &resumedOn, &livesOn, &loop);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+    });
+    worker->start();
+    QVERIFY(worker->wait(20000));
+    QCOMPARE(resumedOn, worker);
+    QCOMPARE(livesOn, worker);
+    delete worker;
 }
 
 VELMORA_TEST_MAIN_IN_ZONE(JsonTest, "Europe/Berlin")

@@ -38,6 +38,7 @@ private slots:
     void datetimeRejects_data();
     void datetimeRejects();
     void datetimeUnderUnknownZoneName();
+    void datetimeRepeatedGivesTheSameTime();
     void backColorFollowsIsOffline();
     void collectionIsObservable();
 };
@@ -215,6 +216,37 @@ void SensorDataTest::datetimeUnderUnknownZoneName()
     tzset();
     QVERIFY(time.isValid());
     QCOMPARE(time.toUTC(), QDateTime(QDate(2024, 5, 1), QTime(0, 30), Qt::UTC));
+}
+
+// Times read again (each refresh reads the last hour again) come out as they did the first time:
+// three days of minutes around the change to summer time, more than the thread keeps at once, in
+// UTC, with an offset, and without a zone (the same digits as the UTC text, another instant), in
+// two rounds.
+void SensorDataTest::datetimeRepeatedGivesTheSameTime()
+{
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDateTime first(QDate(2024, 3, 29), QTime(22, 0), Qt::UTC);
+    for (int round = 0; round < 2; ++round) {
+        for (int minute = 0; minute < 3 * 24 * 60; ++minute) {
+            const QDateTime utc = first.addSecs(60 * minute);
+            const QString digits = utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+            const QString east = utc.addSecs(9 * 3600).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+            const QDateTime instant = utc.toTimeZone(zone);
+            const QDateTime wall(utc.date(), utc.time(), zone);
+            const std::pair<QString, QDateTime> cases[] = {
+                {digits + QLatin1Char('Z'), instant},
+                {east + QStringLiteral("+09:00"), instant},
+                {digits, wall},
+            };
+            for (const auto& [text, expected] : cases) {
+                SensorData reading;
+                reading.setDatetime(text);
+                QCOMPARE(reading.Time(), expected);
+                QCOMPARE(reading.Time().offsetFromUtc(), expected.offsetFromUtc());
+                QCOMPARE(reading.Time().time(), expected.time());
+            }
+        }
+    }
 }
 
 void SensorDataTest::backColorFollowsIsOffline()
