@@ -21,14 +21,18 @@ QtObject {
         "BarText": "#ffffff", "DialogDim": "#80000000",
         "PageBackground": "#ffffff", "Text": "#000000", "SecondaryText": "#808080",
         "ChartBackground": "#ffffff", "ChartLine": "#000000", "Outline": "#808080",
-        "Accent": "#4682b4", "Error": "#ff0000", "BusySpinner": "#ffffff"
+        "Accent": "#4682b4", "Error": "#ff0000", "BusySpinner": "#ffffff",
+        "ScrollBarThumb": "#cccccc", "ScrollBarHovered": "#66000000", "ScrollBarPressed": "#99000000",
+        "ScrollBarTrack": "#f2f2f2"
     })
     readonly property var darkColors: ({
         "DetailBar": "#15133c", "FlyoutBackground": "#43425d", "BusyOverlay": "#808080",
         "BarText": "#ffffff", "DialogDim": "#80000000",
         "PageBackground": "#000000", "Text": "#ffffff", "SecondaryText": "#a9a9a9",
         "ChartBackground": "#000000", "ChartLine": "#000000", "Outline": "#a9a9a9",
-        "Accent": "#4682b4", "Error": "#ff4500", "BusySpinner": "#ffffff"
+        "Accent": "#4682b4", "Error": "#ff4500", "BusySpinner": "#ffffff",
+        "ScrollBarThumb": "#767676", "ScrollBarHovered": "#66ffffff", "ScrollBarPressed": "#99ffffff",
+        "ScrollBarTrack": "#171717"
     })
     readonly property bool dark: Theme.IsDark
     readonly property int barHeight: 48

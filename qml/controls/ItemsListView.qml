@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Velmora.Kit
 
 // A list of rows from a ListView element: one delegate per object of its ItemsSource. The
@@ -13,10 +13,12 @@ ListView {
     property ListViewElement element: null
     property string horizontalScrollBarVisibility: "Default"
     property string verticalScrollBarVisibility: "Default"
+    // The user has moved the list (dragged, flicked, wheeled or taken a scroll bar).
+    property bool moved: false
 
     function policyOf(visibility: string): int {
-        return visibility === "Always" ? ScrollBar.AlwaysOn
-             : visibility === "Never" ? ScrollBar.AlwaysOff : ScrollBar.AsNeeded
+        return visibility === "Always" ? T.ScrollBar.AlwaysOn
+             : visibility === "Never" ? T.ScrollBar.AlwaysOff : T.ScrollBar.AsNeeded
     }
 
     model: list.element ? list.element.Rows : null
@@ -25,16 +27,28 @@ ListView {
     currentIndex: list.element ? list.element.SelectedItemIndex : -1
     clip: true
     boundsBehavior: Flickable.StopAtBounds
-    // Rows are built as they come into view, plus one screen either way.
-    cacheBuffer: list.orientation === ListView.Horizontal ? list.width : list.height
+    // Rows are built as they come into view. Once the list has been moved, one screen either way
+    // is built ahead as well, in the window's idle time; until then only the rows in view are
+    // built, and a page that has just appeared draws no frames for rows out of sight.
+    cacheBuffer: !list.moved ? 0 : list.orientation === ListView.Horizontal ? list.width : list.height
+    onMovementStarted: list.moved = true
 
-    ScrollBar.horizontal: ScrollBar {
+    // Bars that never animate (ListScrollBar.qml).
+    T.ScrollBar.horizontal: ListScrollBar {
         objectName: "horizontalScrollBar"
-        policy: list.orientation === ListView.Horizontal ? list.policyOf(list.horizontalScrollBarVisibility) : ScrollBar.AlwaysOff
+        onPressedChanged: {
+            if (pressed)
+                list.moved = true
+        }
+        policy: list.orientation === ListView.Horizontal ? list.policyOf(list.horizontalScrollBarVisibility) : T.ScrollBar.AlwaysOff
     }
-    ScrollBar.vertical: ScrollBar {
+    T.ScrollBar.vertical: ListScrollBar {
         objectName: "verticalScrollBar"
-        policy: list.orientation === ListView.Vertical ? list.policyOf(list.verticalScrollBarVisibility) : ScrollBar.AlwaysOff
+        onPressedChanged: {
+            if (pressed)
+                list.moved = true
+        }
+        policy: list.orientation === ListView.Vertical ? list.policyOf(list.verticalScrollBarVisibility) : T.ScrollBar.AlwaysOff
     }
 
     TapHandler {

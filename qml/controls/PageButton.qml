@@ -1,11 +1,13 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Velmora
 import Velmora.Kit
 
 // A page's button: shows its Button element (text, text and background colour, visibility,
-// enabled state) and reports a click as the element's Clicked event.
-Button {
+// enabled state) and reports a click as the element's Clicked event. It draws itself, so it is
+// built on the template alone: the controls' style (and its import, a good part of a page's first
+// load) is not needed. Sizes and paddings are those the style's button gives.
+T.Button {
     id: button
     property ButtonElement element: null
     property string fontSize: "Small"
@@ -14,7 +16,12 @@ Button {
     text: button.element ? button.element.Text : ""
     visible: button.element ? button.element.IsVisible : true
     enabled: button.element ? button.element.IsEnabled : true
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
     padding: 15
+    verticalPadding: padding - 4
     font.pixelSize: Style.fontSize(button.fontSize)
 
     contentItem: Text {

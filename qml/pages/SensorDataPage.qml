@@ -91,17 +91,31 @@ Item {
         status: root.page.busyStatusLabel.Text
     }
 
-    // A grid: its title column (margin 20 around the grid) and its list of cells.
-    component OverviewGrid: RowLayout {
+    // A grid: its title column (margin 20 around the grid) and its list of cells. It is built the
+    // first time it shows and kept from then on: the hidden layout costs nothing until it is asked
+    // for, and both show the same cells once built.
+    component OverviewGrid: Loader {
         id: grid
         property ViewElement element
         property ListViewElement list
         property var titleRows: []
         property string titleFontSize: "Medium"
         property Component cell
-        visible: grid.element ? grid.element.IsVisible : false
+        readonly property bool shown: grid.element ? grid.element.IsVisible : false
+        visible: grid.shown
+        active: false
+        onShownChanged: {
+            if (grid.shown)
+                grid.active = true
+        }
+        Component.onCompleted: {
+            if (grid.shown)
+                grid.active = true
+        }
         Layout.fillWidth: true
         Layout.margins: 20
+        sourceComponent: Component {
+        RowLayout {
         spacing: 6
 
         Column {
@@ -135,6 +149,8 @@ Item {
             Layout.preferredHeight: 500
             Layout.alignment: Qt.AlignTop
             delegate: grid.cell
+        }
+        }
         }
     }
 

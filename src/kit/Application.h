@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
 #include <functional>
@@ -74,6 +75,11 @@ public:
     // How long the end of the event loop (the window closed, QCoreApplication::quit) waits for
     // protected writes still under way; on the time scale.
     static constexpr std::chrono::milliseconds QuitWriteLimit{15000};
+
+    // The layout files that the first page may need, the likeliest first: the shell window
+    // compiles them in the background as soon as it exists, while the first page is still being
+    // chosen, so that showing that page does not wait for them.
+    virtual QList<QUrl> StartLayouts() const { return {}; }
 
     // Kit internals.
     void RefreshAppearance();

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QJSEngine>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <stdexcept>
 
@@ -159,6 +160,16 @@ QQuickWindow* ShellWindow::Window()
     window_ = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
     if (!window_)
         throw std::runtime_error("the shell window could not be created: " + errors.join("; ").toStdString());
+    // The hosts of the page kinds and the application's first layouts compile on the engine's
+    // loader thread while this thread shows the window and the first page is chosen; the page
+    // that shows one then finds it ready instead of waiting for its imports.
+    QList<QUrl> ahead{QUrl(QStringLiteral("qrc:/qt/qml/Velmora/ContentHost.qml")),
+                      QUrl(QStringLiteral("qrc:/qt/qml/Velmora/NavigationHost.qml")),
+                      QUrl(QStringLiteral("qrc:/qt/qml/Velmora/FlyoutHost.qml"))};
+    if (Application* app = Forms::CurrentShell()->App())
+        ahead += app->StartLayouts();
+    for (const QUrl& url : std::as_const(ahead))
+        ahead_.push_back(std::make_unique<QQmlComponent>(engine_.get(), url, QQmlComponent::Asynchronous));
     return window_;
 }
 

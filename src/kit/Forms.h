@@ -6,8 +6,10 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
+#include <vector>
 
 class QQmlApplicationEngine;
+class QQmlComponent;
 class QQmlEngine;
 class QJSEngine;
 #include <QQuickWindow>
@@ -86,6 +88,8 @@ public:
 private:
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QPointer<QQuickWindow> window_;
+    // Layouts compiling ahead on the engine's loader thread (before the engine goes).
+    std::vector<std::unique_ptr<QQmlComponent>> ahead_;
 };
 
 } // namespace Velmora::Kit

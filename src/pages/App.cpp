@@ -1,5 +1,7 @@
 #include "App.h"
+#include "FlyoutMenuPage.h"
 #include "MainPage.h"
+#include "SensorDataPage.h"
 #include "SignUpPage.h"
 
 #include "cloudkit/CloudErrors.h"
@@ -96,6 +98,11 @@ QCoro::Task<> App::ChooseFirstPage()
         if (!MainPage())
             showSignIn(false);
     }
+}
+
+QList<QUrl> App::StartLayouts() const
+{
+    return {FlyoutMenuPage::LayoutUrl(), SensorDataPage::LayoutUrl()};
 }
 
 void App::showFirstPage(Kit::Page* page)

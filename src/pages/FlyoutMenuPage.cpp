@@ -40,6 +40,11 @@ FlyoutMenuPage::~FlyoutMenuPage()
 
 QUrl FlyoutMenuPage::Layout() const
 {
+    return LayoutUrl();
+}
+
+QUrl FlyoutMenuPage::LayoutUrl()
+{
     return QUrl(QStringLiteral("qrc:/qt/qml/Velmora/pages/FlyoutMenuPage.qml"));
 }
 

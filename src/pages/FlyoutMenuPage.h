@@ -62,6 +62,8 @@ public:
     explicit FlyoutMenuPage(QObject* parent = nullptr);
     ~FlyoutMenuPage() override;
     QUrl Layout() const override;
+    // The layout file, also for loading it ahead (App::StartLayouts).
+    static QUrl LayoutUrl();
 
     Kit::ListView* ListView() { return &listView_; }
     QList<FlyoutPageItem*> FlyoutPageItems() const { return _flyoutPageItems; }

@@ -74,6 +74,10 @@ SensorDataPage::SensorDataPage(QObject* parent)
     busyStatusLabel.SetHorizontalTextAlignment(QStringLiteral("Center"));
     busyScreen.SetBackgroundColor(QColor(128, 128, 128));
     busyScreen.SetOpacity(0.8);
+    // Until an appearance applies the stored layout, the run's last one shows (not both: the
+    // layout builds only the grid that shows).
+    largeGrid.SetIsVisible(isLargeSize);
+    smallGrid.SetIsVisible(!isLargeSize);
 
     vm = new ViewModel::SensorDataPageViewModel(this);
     SetBindingContext(vm);
@@ -103,6 +107,11 @@ SensorDataPage::~SensorDataPage()
 }
 
 QUrl SensorDataPage::Layout() const
+{
+    return LayoutUrl();
+}
+
+QUrl SensorDataPage::LayoutUrl()
 {
     return QUrl(QStringLiteral("qrc:/qt/qml/Velmora/pages/SensorDataPage.qml"));
 }

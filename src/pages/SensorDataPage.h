@@ -60,6 +60,8 @@ public:
     ~SensorDataPage() override;
 
     QUrl Layout() const override;
+    // The layout file, also for loading it ahead (App::StartLayouts).
+    static QUrl LayoutUrl();
 
     // The period of the refresh timer (on the time scale).
     static constexpr std::chrono::seconds RefreshPeriod{60};

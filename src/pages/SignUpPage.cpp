@@ -109,6 +109,11 @@ SignUpPage::SignUpPage(bool hasNoNetwork, QObject* parent) : Kit::ContentPage(pa
 
 QUrl SignUpPage::Layout() const
 {
+    return LayoutUrl();
+}
+
+QUrl SignUpPage::LayoutUrl()
+{
     return QUrl(QStringLiteral("qrc:/qt/qml/Velmora/pages/SignUpPage.qml"));
 }
 

@@ -34,6 +34,8 @@ public:
 
     explicit SignUpPage(bool hasNoNetwork, QObject* parent = nullptr);
     QUrl Layout() const override;
+    // The layout file, also for loading it ahead (App::StartLayouts).
+    static QUrl LayoutUrl();
 
     Kit::Entry* InputEmail() { return &InputEmail_; }
     Kit::Entry* InputPassword() { return &InputPassword_; }
