@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora
-import Velmora.Kit
 import Velmora.Pages as Pages
 import Velmora.Texts
 

@@ -114,44 +114,45 @@ Item {
         }
         Layout.fillWidth: true
         Layout.margins: 20
+        // The grid's own properties, read from inside the component it loads.
+        // qmllint disable unqualified
         sourceComponent: Component {
-        RowLayout {
-        spacing: 6
+            RowLayout {
+                spacing: 6
 
-        Column {
-            objectName: grid.objectName === "largeGrid" ? "largeTitles" : "smallTitles"
-            Layout.alignment: Qt.AlignTop
-            // Level with the rows inside the cells' padding.
-            topPadding: 5
-            // qmllint disable unqualified
-            Repeater {
-                model: grid.titleRows
-                Text {
-                    required property var modelData
-                    // A positioner leaves out items without width: the empty rows need one.
-                    width: Math.max(1, implicitWidth)
-                    height: modelData.height
-                    text: modelData.text
-                    verticalAlignment: Text.AlignVCenter
-                    font.pixelSize: Style.fontSize(grid.titleFontSize)
-                    color: Style.color("Black")
+                Column {
+                    objectName: grid.objectName === "largeGrid" ? "largeTitles" : "smallTitles"
+                    Layout.alignment: Qt.AlignTop
+                    // Level with the rows inside the cells' padding.
+                    topPadding: 5
+                    Repeater {
+                        model: grid.titleRows
+                        Text {
+                            required property var modelData
+                            // A positioner leaves out items without width: the empty rows need one.
+                            width: Math.max(1, implicitWidth)
+                            height: modelData.height
+                            text: modelData.text
+                            verticalAlignment: Text.AlignVCenter
+                            font.pixelSize: Style.fontSize(grid.titleFontSize)
+                            color: Style.color("Black")
+                        }
+                    }
+                }
+                ItemsListView {
+                    objectName: grid.objectName === "largeGrid" ? "largeList" : "smallList"
+                    element: grid.list
+                    orientation: ListView.Horizontal
+                    spacing: 5
+                    horizontalScrollBarVisibility: "Always"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 500
+                    Layout.alignment: Qt.AlignTop
+                    delegate: grid.cell
                 }
             }
-            // qmllint enable unqualified
         }
-        ItemsListView {
-            objectName: grid.objectName === "largeGrid" ? "largeList" : "smallList"
-            element: grid.list
-            orientation: ListView.Horizontal
-            spacing: 5
-            horizontalScrollBarVisibility: "Always"
-            Layout.fillWidth: true
-            Layout.preferredHeight: 500
-            Layout.alignment: Qt.AlignTop
-            delegate: grid.cell
-        }
-        }
-        }
+        // qmllint enable unqualified
     }
 
     // A value with its unit beside it at the bottom, centred in its row.

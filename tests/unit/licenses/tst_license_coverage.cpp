@@ -41,7 +41,8 @@ private slots:
         // A sanitizer build's runtime is not part of the application.
         static const QRegularExpression instrumentation(QStringLiteral("^lib(asan|ubsan|lsan|tsan)\\.so"));
         needed.removeIf([](const QString& n) { return instrumentation.match(n).hasMatch(); });
-        QCOMPARE(list.Unlisted(needed), QStringList{});
+        const QStringList unlisted = list.Unlisted(needed);
+        QVERIFY2(unlisted.isEmpty(), qPrintable(unlisted.join(QLatin1Char(' '))));
     }
 
     void everyImportedQmlModuleIsListed()
@@ -64,7 +65,7 @@ private slots:
             if (!m.startsWith(QLatin1String("Velmora")) && !list.ForQmlModule(m))
                 missing << m;
         missing.sort();
-        QCOMPARE(missing, QStringList{});
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
     }
 
     // The fonts and the libraries loaded at run time that scripts/deps installs for the program.
