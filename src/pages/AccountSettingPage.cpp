@@ -200,9 +200,10 @@ QCoro::Task<> AccountSettingPage::DeleteUserButton_Clicked()
     StartIndicator();
     const bool deleted = co_await AWSHelper::DeleteUser();
     if (!deleted) {
+        // After the alert, also when the alert itself fails.
+        const auto hideOverlay = qScopeGuard([this] { StopIndicator(); });
         const QString message = AppResources::STR_ERR_COULD_NOT_REMOVE_ACCOUNT();
         co_await ShowErrorAlert(this, message);
-        StopIndicator();
         co_return;
     }
 

@@ -27,9 +27,16 @@ const QStringList TokenKeys{QStringLiteral("Tokens.id_token"), QStringLiteral("T
 // An alert presenter whose alerts fail with what `raise` throws.
 class FailingAlerts : public Kit::AlertPresenter {
 public:
-    explicit FailingAlerts(std::function<void()> raise) : raise_(std::move(raise)) {}
+    // The first `accepted` alerts are answered with their accept button, every later one fails.
+    explicit FailingAlerts(std::function<void()> raise, int accepted = 0)
+        : raise_(std::move(raise)), accepted_(accepted)
+    {}
     QCoro::Task<bool> ShowAlert(Kit::AlertRequest) override
     {
+        if (accepted_ > 0) {
+            --accepted_;
+            co_return true;
+        }
         raise_();
         co_return false;
     }
@@ -37,6 +44,7 @@ public:
 
 private:
     std::function<void()> raise_;
+    int accepted_ = 0;
 };
 
 } // namespace
@@ -436,6 +444,26 @@ private slots:
         QCOMPARE(Snapshot().settings, before.settings);
         scene.ClearFaults();
         QVERIFY(SignsInWith(kPassword));
+    }
+
+    // The deletion's failure alert cannot be shown: the overlay still goes, nothing is cleared.
+    void deletionOverlayGoesWhenTheAlertFails()
+    {
+        QPointer<AccountSettingPage> page = Open();
+        QVERIFY(page);
+        const Stored before = Snapshot();
+        Inject({IdpFault(QStringLiteral("DeleteUser"), "drop")});
+        FailingAlerts failing([] { throw std::runtime_error("no window"); }, 1);
+        Kit::AlertPresenter::Install(&failing);
+        const HandlerRun r =
+            RunHandler(scene.alerts, page, page->busyScreen(), [page] { page->DeleteUserButton()->Click(); });
+        Kit::AlertPresenter::Install(&scene.alerts);
+        QCOMPARE(r.overlay, (QList<bool>{true, false}));
+        QVERIFY(page);
+        QVERIFY(!page->busyIndicator()->IsVisible());
+        QCOMPARE(quits_, 0);
+        QCOMPARE(Snapshot().secrets, before.secrets);
+        scene.ClearFaults();
     }
 
     // Deleted: both stores are empty before the alert (thresholds and passphrases included); the
