@@ -80,6 +80,14 @@ class SensorListPageTest : public QObject {
         return release_;
     }
     int release_ = 30000000;
+    // The first two sensors (namesakes in these tests) as the model enumerates them: a look-up
+    // by name finds the earlier one, so the tests tap the later.
+    std::pair<QString, QString> Twins() const
+    {
+        const QStringList order = UserDataModel::Instance().Sensors().keys();
+        const bool inOrder = order.indexOf(scene.sensorIds[0]) < order.indexOf(scene.sensorIds[1]);
+        return {scene.sensorIds[inOrder ? 0 : 1], scene.sensorIds[inOrder ? 1 : 0]};
+    }
     void Advance(int seconds)
     {
         scene.Control("POST", "/clock", {{"advanceSeconds", seconds}});
@@ -122,7 +130,7 @@ private slots:
     {
         QVERIFY(scene.NewAccount({"Twin", "Twin", "Hall"}));
         QPointer<SensorListPage> page = Open(SELECT_ACTION::ACTION_CHANGE_NAME);
-        const QString second = scene.sensorIds[1];
+        const auto [earlier, second] = Twins();
         scene.alerts.AnswerNextPrompt(QStringLiteral("Kitchen"));
         scene.alerts.AnswerNext(false);
         QVERIFY(TapAndWait(page, second));
@@ -142,7 +150,7 @@ private slots:
         QCOMPARE(scene.LastMessage(), AppResources::STR_CHANGE_NAME_COMPLETE());
         QTRY_VERIFY(page.isNull()); // popped, and gone once its handler ended
         // The model was reloaded from the cloud: only the tapped sensor has the new name.
-        QCOMPARE(NameOf(scene.sensorIds[0]), QStringLiteral("Twin"));
+        QCOMPARE(NameOf(earlier), QStringLiteral("Twin"));
         QCOMPARE(NameOf(second), QStringLiteral("Kitchen"));
         QCOMPARE(scene.Requests("GET", "/sensors").size(), 1);
     }
@@ -166,11 +174,7 @@ private slots:
         QFETCH(int, action);
         QFETCH(QString, answer);
         QVERIFY(scene.NewAccount({"Twin", "Twin", "Hall"}));
-        // The later twin is tapped: a look-up by name would find the earlier one.
-        const QStringList order = UserDataModel::Instance().Sensors().keys();
-        const bool firstIsEarlier = order.indexOf(scene.sensorIds[0]) < order.indexOf(scene.sensorIds[1]);
-        const QString earlier = scene.sensorIds[firstIsEarlier ? 0 : 1];
-        const QString tapped = scene.sensorIds[firstIsEarlier ? 1 : 0];
+        const auto [earlier, tapped] = Twins();
         if (action == int(SELECT_ACTION::ACTION_FW_UPDATE)) {
             const int latest = Release();
             const bool update = answer == AppResources::STR_COMPLETE_UPDATE_FIRMWARE();
