@@ -23,7 +23,7 @@ TextField {
     inputMethodHints: !field.element ? Qt.ImhNone
         : (field.element.IsNumeric ? Qt.ImhDigitsOnly | Qt.ImhNoPredictiveText : Qt.ImhNone)
           | (field.element.IsSpellCheckEnabled && field.element.IsTextPredictionEnabled ? Qt.ImhNone
-             : Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase)
+             : Qt.ImhNoPredictiveText)
     visible: field.element ? field.element.IsVisible : true
     enabled: field.element ? field.element.IsEnabled : true
     font.pixelSize: Style.fontSize(field.fontSize)
