@@ -257,9 +257,14 @@ private slots:
         // Every mail row shows whole: nothing of it under the scroll bar or cut off.
         QQuickItem* rowsArea = s.named("mailAddressScroll");
         QQuickItem* bar = s.named("mailAddressScrollBar");
-        QVERIFY(rowsArea && bar && bar->isVisible());
-        const QRectF area = rowsArea->mapRectToScene(QRectF(0, 0, rowsArea->width(), rowsArea->height()));
-        QCOMPARE(area.center().x(), s.root()->width() / 2);
+        QVERIFY(rowsArea && bar);
+        const auto areaRect = [rowsArea] {
+            return rowsArea->mapRectToScene(QRectF(0, 0, rowsArea->width(), rowsArea->height()));
+        };
+        // The area takes its width once the rows are laid out.
+        QTRY_COMPARE(areaRect().center().x(), s.root()->width() / 2);
+        QVERIFY(bar->isVisible());
+        const QRectF area = areaRect();
         const qreal barLeft = bar->mapToScene(QPointF(0, 0)).x();
         QStringList shown;
         for (QQuickItem* t : texts(s.named("mailAddressStack"))) {
