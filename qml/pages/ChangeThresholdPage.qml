@@ -152,6 +152,8 @@ Item {
                         objectName: "defaultButton"
                         Layout.preferredWidth: 150
                         fontSize: "Default"
+                        // A plain button's own padding: its text fits the 150 column whole.
+                        horizontalPadding: 8
                         element: layout.page.defaultButton
                     }
                 }
