@@ -36,6 +36,13 @@ QCoro::Task<> flushReporting(QPointer<ProtectedProperties> store)
 }
 } // namespace
 
+bool Application::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+        emit RequestedThemeChanged();
+    return QObject::eventFilter(watched, event);
+}
+
 Application::Application(QObject* parent) : QObject(parent)
 {
     current = this;
@@ -47,7 +54,7 @@ Application::Application(QObject* parent) : QObject(parent)
                      s == Qt::ApplicationInactive)
                 SendSleep();
         });
-        connect(gui, &QGuiApplication::paletteChanged, this, &Application::RequestedThemeChanged);
+        gui->installEventFilter(this);
     }
     if (auto* core = QCoreApplication::instance())
         connect(core, &QCoreApplication::aboutToQuit, this, &Application::finishOnQuit);

@@ -100,6 +100,8 @@ protected:
     virtual void OnStart() {}
     virtual void OnSleep() {}
     virtual void OnResume() {}
+    // The desktop's palette change (a theme switch) reaches the application object as an event.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QVariantList ModalStackObjects() const;

@@ -250,7 +250,7 @@ private slots:
     // inside a running event loop, where an await of a keychain job must also come back.
     void removalSurvivesAnImmediateEnd()
     {
-        for (const QString how : {QStringLiteral("logout-quitasync"), QStringLiteral("logout-loop")}) {
+        for (const QString& how : {QStringLiteral("logout-quitasync"), QStringLiteral("logout-loop")}) {
             QCOMPARE(runChild("store"), QByteArray());
             const QJsonObject before = QJsonDocument::fromJson(runChild("read")).object();
             QCOMPARE(before.size(), 4);

@@ -43,12 +43,12 @@ struct CloudSensor {
     QString id;
     QString name;
     qint64 registered = 0;
-    std::optional<int> co2; // no reading when absent
+    std::optional<int> co2{}; // no reading when absent
     double temperature = 22.0;
     double humidity = 45.0;
     QDateTime time = OverviewNow().addSecs(-30);
     // The last hour's CO2, one reading a minute ending at `time` (empty: no readings).
-    QList<int> hour;
+    QList<int> hour{};
 };
 
 // The application without its first-page rule: the tests show the overview themselves.

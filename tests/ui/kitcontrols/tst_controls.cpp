@@ -342,6 +342,19 @@ private slots:
         scene.Shot(QStringLiteral("theme-dark"));
         scene.app.SetUserAppTheme(Kit::AppTheme::Light);
         QTRY_COMPARE(background(), QColor(Qt::white));
+
+        // Without a theme of the user's own, the desktop's palette decides, also when it changes.
+        scene.app.SetUserAppTheme(Kit::AppTheme::Unspecified);
+        const QPalette desktop = QGuiApplication::palette();
+        QSignalSpy changed(&scene.app, &Kit::Application::RequestedThemeChanged);
+        QPalette dark = desktop;
+        dark.setColor(QPalette::Window, QColor(30, 30, 30));
+        QGuiApplication::setPalette(dark);
+        QTRY_VERIFY(changed.count() > 0);
+        QCOMPARE(scene.app.RequestedTheme(), Kit::AppTheme::Dark);
+        QTRY_COMPARE(background(), QColor(Qt::black));
+        QGuiApplication::setPalette(desktop);
+        QTRY_COMPARE(background(), QColor(Qt::white));
     }
 
     // "Assets/kit_test.svg" (the design's path text) loads from qrc:/Assets.
