@@ -150,6 +150,14 @@ class SetupEndToEnd : public QObject {
         QVERIFY2(window.WaitFor(QStringLiteral("SensorName"), QStringLiteral("Hall"), 90000),
                  "signed in, on the overview");
         QVERIFY(window.Click(QStringLiteral("menuButton")));
+        // The menu slides in: its row is clicked once it is in the window.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [this] {
+                const auto row =
+                    window.Find(QStringLiteral("flyoutRowTitle"), AppResources::STR_ADD_SENSOR());
+                return row && row->rect.left() >= 0;
+            }(),
+            10000);
         QVERIFY(window.Click(QStringLiteral("flyoutRowTitle"), AppResources::STR_ADD_SENSOR()));
         QVERIFY2(window.WaitFor(QStringLiteral("AddSensorMacButton")), "on the set-up start page");
         QVERIFY(window.Answer(firstLine(AppResources::STR_WARNING_SENSOR_SETTING())));

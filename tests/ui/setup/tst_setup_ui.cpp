@@ -157,6 +157,10 @@ private slots:
         // Centred across the bar as well.
         const qreal across = title->mapToScene(QPointF(title->width() / 2, 0)).x();
         QVERIFY2(qAbs(across - window->width() / 2.0) <= 40, qPrintable(QString::number(across)));
+        // Its warning answered and done with before the scene goes.
+        QTRY_VERIFY(alerts.Messages().contains(AppResources::STR_WARNING_SENSOR_SETTING()));
+        app.app.SetMainPage(nullptr);
+        QTest::qWait(100);
     }
 };
 
