@@ -117,7 +117,8 @@ Item {
             z: -1
             anchors.fill: parent
             color: root.hintBackgroundColor
-            visible: root.hintFloated
+            // Without a hint there is nothing to keep the outline off.
+            visible: root.hintFloated && root.hint !== ""
         }
     }
     Text {
