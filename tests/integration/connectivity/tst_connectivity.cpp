@@ -23,6 +23,8 @@ class ConnectivityTest : public QObject {
 private slots:
     void initTestCase()
     {
+        // Before the kit's connectivity exists: its route poll every 5 s becomes 50 ms.
+        Timing::SetScale(0.01);
         // Never the machine's own network: only a loopback of this test's own.
         for (const QNetworkInterface& i : QNetworkInterface::allInterfaces())
             if (!(i.flags() & QNetworkInterface::IsLoopBack))
@@ -81,7 +83,6 @@ private slots:
 
     void followsTheDefaultRoute()
     {
-        Timing::SetScale(0.01); // the route poll every 5 s becomes 50 ms
         // A link of this namespace's own, with a gateway beyond it (nothing is ever sent).
         QVERIFY(ip({"link", "add", "va", "type", "veth", "peer", "name", "vb"}));
         QVERIFY(ip({"addr", "add", "10.200.0.1/24", "dev", "va"}));
