@@ -18,6 +18,8 @@ Item {
     // Only the outlined container is drawn.
     property string containerType: "Outlined"
     property color containerBackgroundColor: "transparent"
+    // The entry's own background, inside the outline (none unless asked for).
+    property color inputBackgroundColor: "transparent"
     property color unfocusedColor: Style.color("Outline")
     property color focusedColor: Style.color("Accent")
     property color hintColor: Style.color("SecondaryText")
@@ -51,6 +53,15 @@ Item {
         border.width: field.activeFocus ? 2 : 1
         border.color: root.hasError ? Style.color("Error") : (field.activeFocus ? root.focusedColor : root.unfocusedColor)
 
+        Rectangle {
+            id: fieldBackground
+            objectName: "textInputFieldBackground"
+            anchors.fill: parent
+            anchors.margins: box.border.width
+            radius: Math.max(0, box.radius - box.border.width)
+            color: root.inputBackgroundColor
+            visible: color.a > 0
+        }
         TextField {
             id: field
             objectName: "textInputField"
@@ -106,7 +117,8 @@ Item {
             z: -1
             anchors.fill: parent
             color: root.hintBackgroundColor
-            visible: root.hintFloated
+            // Without a hint there is nothing to keep the outline off.
+            visible: root.hintFloated && root.hint !== ""
         }
     }
     Text {

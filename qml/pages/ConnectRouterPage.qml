@@ -81,6 +81,7 @@ Rectangle {
                 unfocusedColor: Style.color("Black")
                 hintColor: Style.color("Gray")
                 hintBackgroundColor: Style.color("White")
+                inputBackgroundColor: Style.color("LightGray")
                 inputFontSize: "Small"
                 enablePasswordVisibilityToggle: false
             }
@@ -119,6 +120,7 @@ Rectangle {
                 containerBackgroundColor: "transparent"
                 unfocusedColor: Style.color("Black")
                 hintBackgroundColor: Style.color("White")
+                inputBackgroundColor: Style.color("LightGray")
                 inputFontSize: "Small"
                 enablePasswordVisibilityToggle: true
             }

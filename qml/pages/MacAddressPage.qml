@@ -55,6 +55,8 @@ Item {
             EntryField {
                 objectName: "EntryMacAddress"
                 Layout.fillWidth: true
+                // Asks for 1000 wide; a narrower page gives it its whole width instead.
+                Layout.minimumWidth: Math.min(1000, column.width)
                 element: layout.page.EntryMacAddress
                 font.pixelSize: 24
                 textColor: Style.color("Black")
@@ -78,6 +80,8 @@ Item {
             EntryField {
                 objectName: "EntrySensorName"
                 Layout.fillWidth: true
+                // Asks for 1000 wide; a narrower page gives it its whole width instead.
+                Layout.minimumWidth: Math.min(1000, column.width)
                 element: layout.page.EntrySensorName
                 font.pixelSize: 24
                 textColor: Style.color("Black")

@@ -1,4 +1,5 @@
 #include "Essentials.h"
+#include "DebugLog.h"
 #include "Timing.h"
 
 #include <QCoreApplication>
@@ -7,7 +8,15 @@
 #include <QGuiApplication>
 #include <QNetworkInformation>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace Velmora::Kit {
 namespace {
@@ -83,8 +92,68 @@ std::function<bool(const QUrl&)> launchHandler;
 
 } // namespace
 
+NetlinkAddressSource::NetlinkAddressSource()
+{
+    fd_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+    if (fd_ < 0) {
+        DebugLog(QStringLiteral("NetlinkAddressSource/socket=%1").arg(errno));
+        return;
+    }
+    sockaddr_nl local{};
+    local.nl_family = AF_NETLINK;
+    local.nl_groups = RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        DebugLog(QStringLiteral("NetlinkAddressSource/bind=%1").arg(errno));
+        ::close(fd_);
+        fd_ = -1;
+        return;
+    }
+    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] { drain(); });
+}
+
+NetlinkAddressSource::~NetlinkAddressSource()
+{
+    delete notifier_;
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void NetlinkAddressSource::drain()
+{
+    int changes = 0;
+    alignas(nlmsghdr) char buffer[16384];
+    for (;;) {
+        sockaddr_nl from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t n =
+            ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            // Notices were lost while the queue was full: something changed all the same.
+            if (errno == ENOBUFS) {
+                ++changes;
+                continue;
+            }
+            break; // drained
+        }
+        // Only the kernel's own notices count, not another process's message.
+        if (n == 0 || fromLength != sizeof from || from.nl_pid != 0)
+            continue;
+        int remaining = static_cast<int>(n);
+        for (auto* h = reinterpret_cast<const nlmsghdr*>(buffer); NLMSG_OK(h, remaining);
+             h = NLMSG_NEXT(h, remaining))
+            if (h->nlmsg_type == RTM_NEWADDR || h->nlmsg_type == RTM_DELADDR)
+                ++changes;
+    }
+    for (int i = 0; i < changes; ++i)
+        emit Changed();
+}
+
 Connectivity::Connectivity() : QObject(QCoreApplication::instance())
 {
+    installAddresses(std::make_unique<NetlinkAddressSource>());
     std::unique_ptr<ConnectivitySource> source;
     // NetworkManager's view when it runs; GLib's monitor misses route changes in containers,
     // so without NetworkManager the kernel's routes decide.
@@ -122,6 +191,17 @@ QString Connectivity::SourceName()
     if (dynamic_cast<RouteSource*>(s))
         return QStringLiteral("routes");
     return QStringLiteral("custom");
+}
+
+void Connectivity::SetAddressSource(std::unique_ptr<AddressChangeSource> source)
+{
+    Instance()->installAddresses(std::move(source));
+}
+
+void Connectivity::installAddresses(std::unique_ptr<AddressChangeSource> source)
+{
+    addresses_ = std::move(source);
+    connect(addresses_.get(), &AddressChangeSource::Changed, this, &Connectivity::NetworkAddressChanged);
 }
 
 void Connectivity::install(std::unique_ptr<ConnectivitySource> source)

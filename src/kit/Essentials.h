@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+class QSocketNotifier;
+
 namespace Velmora::Kit {
 
 enum class NetworkAccess { Unknown, None, Local, ConstrainedInternet, Internet };
@@ -38,6 +40,32 @@ private:
     NetworkAccess access_;
 };
 
+// Where the news of an added or removed interface address comes from; tests install their own
+// and raise Changed themselves.
+class AddressChangeSource : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    void Changed();
+};
+
+// The kernel's address notices (an rtnetlink socket, IPv4 and IPv6 address groups): one Changed
+// per address added or removed. Valid() is false when the socket could not be opened; then it
+// stays silent.
+class NetlinkAddressSource : public AddressChangeSource {
+    Q_OBJECT
+public:
+    NetlinkAddressSource();
+    ~NetlinkAddressSource() override;
+    bool Valid() const { return fd_ >= 0; }
+
+private:
+    void drain();
+    int fd_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
+};
+
 class Connectivity : public QObject {
     Q_OBJECT
 public:
@@ -46,14 +74,20 @@ public:
     // Replaces the source (the kit's default: QNetworkInformation, else the kernel's routes).
     static void SetSource(std::unique_ptr<ConnectivitySource> source);
     static QString SourceName();
+    // Replaces the source of NetworkAddressChanged (the kit's default: the kernel's notices).
+    static void SetAddressSource(std::unique_ptr<AddressChangeSource> source);
 
 signals:
     void ConnectivityChanged(Kit::NetworkAccess access);
+    // An address of some interface was added or removed.
+    void NetworkAddressChanged();
 
 private:
     Connectivity();
     void install(std::unique_ptr<ConnectivitySource> source);
+    void installAddresses(std::unique_ptr<AddressChangeSource> source);
     std::unique_ptr<ConnectivitySource> source_;
+    std::unique_ptr<AddressChangeSource> addresses_;
     Kit::NetworkAccess last_ = Kit::NetworkAccess::Unknown;
 };
 

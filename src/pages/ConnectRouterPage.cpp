@@ -107,6 +107,8 @@ ConnectRouterPage::ConnectRouterPage(QString _macaddress, QHostAddress _sensorIp
             [this] { OnComboBoxSelectedSsidChanged(); });
     Subscribe(Kit::Connectivity::Instance(), &Kit::Connectivity::ConnectivityChanged,
               [this] { StartHandler(OnNetworkConnectivityChanged()); });
+    Subscribe(Kit::Connectivity::Instance(), &Kit::Connectivity::NetworkAddressChanged,
+              [this] { NetworkChange_NetworkAddressChanged(); });
 }
 
 QUrl ConnectRouterPage::Layout() const
@@ -289,6 +291,11 @@ void ConnectRouterPage::OnComboBoxSelectedSsidChanged()
 {
     const QVariant selected = SsidComboBox_.SelectedItem();
     FillPassword(selected.isValid() ? selected.toString() : QString());
+}
+
+void ConnectRouterPage::NetworkChange_NetworkAddressChanged()
+{
+    App::DebugLog(QStringLiteral("NetworkChange_NetworkAddressChanged"));
 }
 
 QCoro::Task<> ConnectRouterPage::OnNetworkConnectivityChanged()

@@ -78,6 +78,7 @@ public:
     void StealthSsidText_TextChanged(const QString& newText);
     void OnComboBoxSelectedSsidChanged();
     QCoro::Task<> OnNetworkConnectivityChanged();
+    void NetworkChange_NetworkAddressChanged();
     QCoro::Task<> ShowAlertMessage(QString title, QString msg);
     void BackButton_Clicked();
     void StartIndicator();

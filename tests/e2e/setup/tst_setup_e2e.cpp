@@ -7,7 +7,9 @@
 //   join, as a sensor out of reach does);
 // - WPS, in Japanese: the simulator sits on the home network and answers discovery.
 // Each ends on the overview with the new sensor selected and registered in the cloud, and the
-// simulator's record of frames is checked. Screenshots: build/screenshots/e2e-setup-*.png.
+// simulator's record of frames is checked. The failures (a sensor never found, a frame refused five
+// times, no version after 10 waits) run for a user with a sensor, where the shell's root and the
+// detail it kept differ. Screenshots: build/screenshots/e2e-setup-*.png.
 #include "AppWindow.h"
 #include "Harness.h"
 #include "NmMock.h"
@@ -91,12 +93,14 @@ class SetupEndToEnd : public QObject {
     {
         return QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("Velmora/Velmora.ini"));
     }
-    // An account without sensors (confirmed), the one the test signs in with.
-    void seed(const QString& email)
+    // A confirmed account, without sensors or with one named "Hall", the one the test signs in with.
+    void seed(const QString& email, int sensors = 0)
     {
         const QJsonObject account{{QStringLiteral("email"), email},
                                   {QStringLiteral("password"), Password},
-                                  {QStringLiteral("sensors"), 0}};
+                                  {QStringLiteral("sensors"), sensors},
+                                  {QStringLiteral("days"), 1},
+                                  {QStringLiteral("names"), QJsonArray{QStringLiteral("Hall")}}};
         username = cloud.control("POST", QStringLiteral("/seed"), account)
                        .json()
                        .value(QStringLiteral("username"))
@@ -134,6 +138,35 @@ class SetupEndToEnd : public QObject {
         QVERIFY2(window.WaitFor(QStringLiteral("AddSensorMacButton"), {}, 90000),
                  "signed in, on the set-up start page");
         QVERIFY(window.Answer(firstLine(AppResources::STR_WARNING_SENSOR_SETTING())));
+    }
+    // A signed-in user with a sensor: the overview first, the set-up start page from the menu.
+    void signInWithASensor(const QString& email, const QString& language)
+    {
+        QVERIFY(window.Start(QStringLiteral(VELMORA_APP), appEnvironment(language)));
+        QVERIFY2(window.WaitFor(QStringLiteral("LoginButton"), {}, 90000), "the sign-in page shows");
+        QVERIFY(window.Type(QStringLiteral("InputEmail"), email));
+        QVERIFY(window.Type(QStringLiteral("InputPassword"), Password));
+        QVERIFY(window.Click(QStringLiteral("LoginButton")));
+        QVERIFY2(window.WaitFor(QStringLiteral("SensorName"), QStringLiteral("Hall"), 90000),
+                 "signed in, on the overview");
+        QVERIFY(window.Click(QStringLiteral("menuButton")));
+        // The menu slides in: its row is clicked once it is in the window.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [this] {
+                const auto row =
+                    window.Find(QStringLiteral("flyoutRowTitle"), AppResources::STR_ADD_SENSOR());
+                return row && row->rect.left() >= 0;
+            }(),
+            10000);
+        QVERIFY(window.Click(QStringLiteral("flyoutRowTitle"), AppResources::STR_ADD_SENSOR()));
+        QVERIFY2(window.WaitFor(QStringLiteral("AddSensorMacButton")), "on the set-up start page");
+        QVERIFY(window.Answer(firstLine(AppResources::STR_WARNING_SENSOR_SETTING())));
+    }
+    QString storedSetting(const QString& key)
+    {
+        return QSettings(settingsPath(), QSettings::IniFormat)
+            .value(QStringLiteral("Properties/") + key)
+            .toString();
     }
     QJsonObject registeredSensors()
     {
@@ -302,6 +335,113 @@ private slots:
         QVERIFY(linkUp(QStringLiteral("wlan0")));
         QVERIFY(routeTo(QStringLiteral("192.168.10.1")).contains(QStringLiteral("dev wlan0")));
         verifyNothingSecretWritten();
+        QVERIFY(window.Close());
+    }
+
+    // Where each failure ends, for a user with a sensor: the WPS page returns to the shell's root
+    // (the overview), the router connection page to the shell with the set-up start page it had.
+    void failures_data()
+    {
+        QTest::addColumn<bool>("wps");
+        QTest::addColumn<QString>("typed");  // the MAC typed
+        QTest::addColumn<QString>("simMac"); // the simulator's
+        QTest::addColumn<QStringList>("faults");
+        QTest::addColumn<bool>("reports"); // the simulator reports to the cloud
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QList<int>>("frames");
+        QTest::addColumn<int>("refused");
+        QTest::addColumn<bool>("registered");
+        const QList<int> provisioning{0x1A, 0x30, 0x30, 0x30, 0x32, 0x33, 0x31, 0x46};
+        // Another sensor answers the discovery: the one typed is never found.
+        QTest::newRow("wps-never-found") << true << "0a1b2c3d4e01"
+                                         << "0a1b2c3d4eff" << QStringList{} << true
+                                         << AppResources::STR_WPS_ERROR() << QList<int>{} << 0 << false;
+        QTest::newRow("wps-refused-five-times")
+            << true << "0a1b2c3d4e02"
+            << "0a1b2c3d4e02" << QStringList{"--refuse-first", "5"} << true
+            << AppResources::STR_ERR_CONNECTION_RETRY_AFTER_RESET() << QList<int>{} << 5 << false;
+        // Registered first, then waited for in vain.
+        QTest::newRow("wps-no-version")
+            << true << "0a1b2c3d4e03"
+            << "0a1b2c3d4e03" << QStringList{} << false
+            << AppResources::STR_ERR_CONNECTION_RETRY_AFTER_RESET() << provisioning << 0 << true;
+        // Waited for in vain before any registration.
+        QTest::newRow("ap-no-version")
+            << false << "001a2b3c4d04"
+            << "001a2b3c4d04" << QStringList{} << false
+            << AppResources::STR_ERR_CONNECTION_RETRY_AFTER_RESET()
+            << QList<int>{0xC0, 0x1A, 0x30, 0x30, 0x30, 0x32, 0x33, 0x31, 0x46, 0xC1} << 0 << false;
+    }
+    void failures()
+    {
+        QFETCH(bool, wps);
+        QFETCH(QString, typed);
+        QFETCH(QString, simMac);
+        QFETCH(QStringList, faults);
+        QFETCH(bool, reports);
+        QFETCH(QString, message);
+        QFETCH(QList<int>, frames);
+        QFETCH(int, refused);
+        QFETCH(bool, registered);
+        prefix = QStringLiteral("setup-failure-") + typed.right(2);
+        Velmora::Kit::CultureInfo::SetCurrentUICulture(QLocale(QLocale::English, QLocale::UnitedStates));
+        const QString email = QStringLiteral("failure-%1@example.com").arg(typed);
+        const QString sensorId = QStringLiteral("zefra-") + typed;
+        const QString apName = QStringLiteral("ZEFRA_") + typed.right(6);
+        seed(email, 1);
+        networks(apName);
+        const QStringList where =
+            wps ? QStringList{"--listen", "192.168.1.50", "--reply-from", "192.168.1.50", "--router-joined"}
+                : QStringList{"--listen",   "192.168.10.1", "--network",
+                              "2,Home,-50", "--network",    "3," + apName + ",-30"};
+        QVERIFY(sensor.Start(cloud, QStringList{"--mac", simMac} + where + faults, reports));
+        signInWithASensor(email, QStringLiteral("en_US.UTF-8"));
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(window.Click(wps ? QStringLiteral("WpsButton") : QStringLiteral("AddSensorMacButton")));
+        if (wps)
+            QVERIFY(window.Click(QStringLiteral("SearchButton")));
+        QVERIFY(window.Type(QStringLiteral("EntryMacAddress"), typed.toUpper()));
+        if (wps)
+            QVERIFY(window.Type(QStringLiteral("EntrySensorName"), QStringLiteral("Porch")));
+        QVERIFY(window.WaitFor(QStringLiteral("EntryMacAddress"), typed.toUpper()));
+        QVERIFY(window.Click(QStringLiteral("addButton")));
+        QVERIFY(window.Answer(AppResources::STR_CONNECT_SENSOR_MACADDRESS1().trimmed(), true));
+        if (!wps) {
+            QVERIFY2(window.WaitEnabled(QStringLiteral("ConnectButton"), 60000),
+                     "the router connection page is ready");
+            QVERIFY(window.Type(QStringLiteral("PasswordLayout"), Passphrase));
+            QVERIFY(window.Type(QStringLiteral("EntrySensorName"), QStringLiteral("Porch")));
+            QVERIFY(window.WaitFor(QStringLiteral("EntrySensorName"), QStringLiteral("Porch")));
+            QVERIFY(window.Click(QStringLiteral("ConnectButton")));
+        }
+        QVERIFY2(window.WaitFor(QStringLiteral("alertMessage"), firstLine(message), 150000),
+                 qPrintable(firstLine(message)));
+        shot(QStringLiteral("alert"));
+        QVERIFY(window.Answer(firstLine(message)));
+        if (wps) {
+            // The shell at its root: the overview of the sensor the user had.
+            QVERIFY2(window.WaitFor(QStringLiteral("SensorName"), QStringLiteral("Hall"), 60000),
+                     "back on the overview");
+            QVERIFY(!window.Find(QStringLiteral("AddSensorMacButton")));
+        } else {
+            // The shell with the detail it had: the set-up start page, its warning again.
+            QVERIFY(window.Answer(firstLine(AppResources::STR_WARNING_SENSOR_SETTING())));
+            QVERIFY2(window.WaitFor(QStringLiteral("AddSensorMacButton")), "back on the set-up start page");
+            QVERIFY(!window.Find(QStringLiteral("SensorName")));
+            QVERIFY(!nm.Profiles().join(' ').contains(apName));
+            QVERIFY(linkUp(QStringLiteral("wlan0")));
+        }
+        shot(QStringLiteral("after"));
+        QCOMPARE(codes(), frames);
+        QCOMPARE(sensor.RefusedConnections(), refused);
+        const QJsonObject held = registeredSensors();
+        QCOMPARE(held.contains(sensorId), registered);
+        QCOMPARE(held.size(), registered ? 2 : 1);
+        // The entries stay for the next try.
+        QCOMPARE(storedSetting(QStringLiteral("LastMac")), typed.toUpper());
+        QCOMPARE(storedSetting(QStringLiteral("LastName")), QStringLiteral("Porch"));
         QVERIFY(window.Close());
     }
 

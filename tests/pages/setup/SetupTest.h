@@ -13,6 +13,10 @@
 #include "services/Uty.h"
 #include "texts/AppResources.h"
 
+#include <QMap>
+
+#include <stdexcept>
+
 namespace Velmora::Testing {
 
 // The PC's Wi-Fi as the test wants it: which network the PC is on, whether joining works, and a
@@ -27,6 +31,8 @@ public:
     bool overrideReport = false;
     QStringList calls;       // "InitializeWiFi", "GetSSID", "Join:<name>", "removeNetworkInfo", ...
     QStringList passphrases; // given to each join
+    // Calls that fail with an exception from the n-th one on ("GetSSID", "Join"; 1 = the first).
+    QMap<QString, int> failFrom;
 
     QCoro::Task<bool> InitializeWiFi() override
     {
@@ -36,6 +42,7 @@ public:
     QCoro::Task<QString> GetSSID() override
     {
         calls << QStringLiteral("GetSSID");
+        failIfAsked(QStringLiteral("GetSSID"), Count(QStringLiteral("GetSSID")));
         if (!access || network.isEmpty())
             co_return QString();
         const QString name = network;
@@ -45,6 +52,7 @@ public:
     {
         calls << QStringLiteral("Join:") + ssidName;
         passphrases << pass;
+        failIfAsked(QStringLiteral("Join"), static_cast<int>(Joins().size()));
         const bool joined = access && (joins.isEmpty() || joins.takeFirst());
         if (joined)
             network = overrideReport ? reportAfterJoin : ssidName;
@@ -69,6 +77,13 @@ public:
 
     QStringList Joins() const { return calls.filter(QStringLiteral("Join:")); }
     int Count(const QString& call) const { return static_cast<int>(calls.count(call)); }
+
+private:
+    void failIfAsked(const QString& call, int nth) const
+    {
+        if (failFrom.contains(call) && nth >= failFrom.value(call))
+            throw std::runtime_error("the Wi-Fi adapter failed");
+    }
 };
 
 // The application signed in with an account of the local cloud, the Wi-Fi service scripted.
@@ -112,6 +127,23 @@ public:
     T* Main() const
     {
         return p.app ? qobject_cast<T*>(p.app->MainPage()) : nullptr;
+    }
+
+    // A new process of a user with one sensor who signed in before: the shell on the overview,
+    // then the set-up start page from the menu. Where a failure returns to tells the shell's root
+    // (the overview) from the detail it kept (the start page).
+    bool SignedInWithASensor(const QString& email) { return SignedIn(email) && OpenFromMenu() != nullptr; }
+    // The set-up start page through the shell's menu row (users with sensors).
+    AddSensorPage* OpenFromMenu()
+    {
+        MainPage* shell = p.Shell();
+        if (!shell)
+            return nullptr;
+        const QList<FlyoutPageItem*> rows = shell->FlyoutMenu()->FlyoutPageItems();
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows[i]->TargetType().Name == QStringLiteral("AddSensorPage"))
+                shell->FlyoutMenu()->ListView()->Select(i);
+        return qobject_cast<AddSensorPage*>(p.DetailRoot());
     }
 
     // The MAC address page, opened from the set-up start page the way the user does (the WPS

@@ -95,11 +95,20 @@ class SetupAccessPoint : public QObject {
         const Tokens tokens = p.cloud.cloud.signIn(username, kPassword);
         return p.cloud.cloud.api("GET", "/sensors", tokens.id).json().value("sensors").toObject();
     }
-    // Back at the shell with the detail page it had (the set-up start page).
+    // This test's user with a sensor, so that the shell's root (the overview) and the detail it
+    // keeps (the set-up start page) differ.
+    bool withASensor()
+    {
+        email = QStringLiteral("ap%1-with@example.com").arg(accounts);
+        username = p.cloud.Seed(email, 1);
+        return f.SignedInWithASensor(email);
+    }
+    // Back at the shell with the detail page it had (the set-up start page), not at its root.
     void verifyBackAtTheShell()
     {
         QTRY_VERIFY_WITH_TIMEOUT(p.Shell() != nullptr, 30000);
         QVERIFY(qobject_cast<AddSensorPage*>(p.DetailRoot()));
+        QVERIFY(!CS::UserDataModel::Instance().Sensors().isEmpty());
     }
     QList<int> setClientArgs()
     {
@@ -314,6 +323,7 @@ private slots:
 
     void aFailedScanStartsOver()
     {
+        QVERIFY(withASensor());
         QVERIFY(sensor.Start(p.cloud.cloud,
                              simArgs(Networks + QStringList{"--no-reply", "--fault-code", "0xC0"})));
         MacAddressPage* macPage = f.OpenMacAddressPage(Mode::CONNECT_BY_AP_MODE);
@@ -333,6 +343,7 @@ private slots:
 
     void aStealthNameGoesAsTypedAndNoVersionMeansStartOver()
     {
+        QVERIFY(withASensor());
         // No report to the cloud: the sensor never tells its version.
         QVERIFY(sensor.Start(p.cloud.cloud, simArgs(Networks), false));
         ConnectRouterPage* page = reachRouterPage();
@@ -350,13 +361,14 @@ private slots:
         // Ten checks, counted in the status; nothing registered; the entries kept for a new try.
         QVERIFY(statusTexts.contains(Resources::Format(AppResources::STR_CONNECTION_CONFIRMATION(), 10)));
         QVERIFY(!statusTexts.contains(Resources::Format(AppResources::STR_CONNECTION_CONFIRMATION(), 11)));
-        QVERIFY(registeredSensors().isEmpty());
+        QVERIFY(!registeredSensors().contains(sensorId));
         QCOMPARE(f.Setting("LastMac"), typedMac);
         QCOMPARE(f.Setting("LastName"), QStringLiteral("Attic"));
     }
 
     void noInternetAfterTheHandOverClearsTheRouter()
     {
+        QVERIFY(withASensor());
         DiagnosticCapture diagnostics;
         ConnectRouterPage* page = reachRouterPage();
         QVERIFY(page);
@@ -371,7 +383,7 @@ private slots:
         QCOMPARE(diagnostics.Lines().filter(QStringLiteral("Exception/IsInternetAccess")).size(), 20);
         QCOMPARE(setClientArgs(), (QList<int>{1, 2}));
         QVERIFY(f.wifi.calls.contains("DisconnectNetwork"));
-        QVERIFY(registeredSensors().isEmpty());
+        QVERIFY(!registeredSensors().contains(sensorId));
     }
 
     void aRefusedRegistration_data()
@@ -385,6 +397,7 @@ private slots:
     }
     void aRefusedRegistration()
     {
+        QVERIFY(withASensor());
         QFETCH(QString, kind);
         QFETCH(bool, listed);
         ConnectRouterPage* page = reachRouterPage();
@@ -402,13 +415,14 @@ private slots:
         } else {
             QVERIFY(f.WaitAlert(AppResources::STR_ERR_CONNECTION_RETRY_AFTER_RESET(), 60000));
             verifyBackAtTheShell();
-            QVERIFY(registeredSensors().isEmpty());
+            QVERIFY(!registeredSensors().contains(sensorId));
             QVERIFY(!p.alerts.Messages().contains(AppResources::STR_SENSOR_MOVE_TO_TOP()));
         }
     }
 
     void aFailureInsideTheConnectionStartsOver()
     {
+        QVERIFY(withASensor());
         ConnectRouterPage* page = reachRouterPage();
         QVERIFY(page);
         // The sensor list after the registration cannot be read.
@@ -431,10 +445,48 @@ private slots:
         QCOMPARE(f.wifi.calls.last(), QStringLiteral("removeNetworkInfo"));
     }
 
-    void backLeavesAndTheSubscriptionEndsWithThePage()
+    void theRescanAsksTheSensorAgain()
     {
+        // Scans answered late, so that the page can be seen while it waits.
+        QVERIFY(sensor.Start(p.cloud.cloud,
+                             simArgs(Networks + QStringList{"--delay", "300", "--fault-code", "0xC0"})));
         ConnectRouterPage* page = reachRouterPage();
         QVERIFY(page);
+        page->SsidComboBox()->SelectRow(1);
+        statusTexts.clear();
+        page->reScanButton()->Click();
+        // Nothing can be started while the sensor is asked again.
+        for (Kit::View* control : std::initializer_list<Kit::View*>{
+                 page->reScanButton(), page->SsidComboBox(), page->BackButton(), page->ConnectButton()})
+            QVERIFY2(!control->IsEnabled(), qPrintable(control->objectName()));
+        QVERIFY(page->busyScreen()->IsVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(page->reScanButton()->IsEnabled(), 30000);
+        QCOMPARE(sensor.Codes(), (QList<int>{0xC0, 0xC0}));
+        QVERIFY(statusTexts.contains(AppResources::STR_SENSOR_GETTING_SSID()));
+        // The list anew, its first row picked, everything usable again.
+        QCOMPARE(comboItems(page), (QStringList{"Home", "Office"}));
+        QCOMPARE(page->SsidComboBox()->SelectedIndex(), 0);
+        for (Kit::View* control : std::initializer_list<Kit::View*>{
+                 page->reScanButton(), page->SsidComboBox(), page->BackButton(), page->ConnectButton()})
+            QVERIFY2(control->IsEnabled(), qPrintable(control->objectName()));
+        QVERIFY(!page->busyScreen()->IsVisible());
+        QCOMPARE(f.wifi.Joins().size(), 1);
+        QCOMPARE(f.Main<ConnectRouterPage>(), page);
+    }
+
+    void backLeavesAndTheSubscriptionsEndWithThePage()
+    {
+        QVERIFY(withASensor());
+        auto addressSource = std::make_unique<Kit::AddressChangeSource>();
+        Kit::AddressChangeSource* addresses = addressSource.get();
+        Kit::Connectivity::SetAddressSource(std::move(addressSource));
+        DiagnosticCapture diagnostics;
+        const QString addressChanged = QStringLiteral("NetworkChange_NetworkAddressChanged");
+        ConnectRouterPage* page = reachRouterPage();
+        QVERIFY(page);
+        // While shown: a changed address is noted.
+        emit addresses->Changed();
+        QCOMPARE(diagnostics.Lines().filter(addressChanged).size(), 1);
         // While shown: a change of connectivity reads the PC's network; off the sensor's
         // network the platform is told to stop binding to it.
         int reads = f.wifi.Count("GetSSID");
@@ -452,8 +504,10 @@ private slots:
         reads = f.wifi.Count("GetSSID");
         p.network->Set(Kit::NetworkAccess::Local);
         p.network->Set(Kit::NetworkAccess::Internet);
+        emit addresses->Changed();
         QTest::qWait(100);
         QCOMPARE(f.wifi.Count("GetSSID"), reads);
+        QCOMPARE(diagnostics.Lines().filter(addressChanged).size(), 1);
     }
 };
 

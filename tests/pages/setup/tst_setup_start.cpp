@@ -67,18 +67,6 @@ class SetupStart : public QObject {
     SetupFixture f;
     AppProcess& p = f.p;
 
-    // The set-up start page through the shell's menu row (users with sensors).
-    AddSensorPage* openFromMenu()
-    {
-        MainPage* shell = p.Shell();
-        if (!shell)
-            return nullptr;
-        const QList<FlyoutPageItem*> rows = shell->FlyoutMenu()->FlyoutPageItems();
-        for (int i = 0; i < rows.size(); ++i)
-            if (rows[i]->TargetType().Name == QStringLiteral("AddSensorPage"))
-                shell->FlyoutMenu()->ListView()->Select(i);
-        return qobject_cast<AddSensorPage*>(p.DetailRoot());
-    }
     // The MAC address page in access-point mode with this MAC typed, confirmed when asked.
     MacAddressPage* typedMac(const QString& mac)
     {
@@ -154,7 +142,7 @@ private slots:
         QFETCH(bool, wps);
         QFETCH(bool, opens);
         QVERIFY(f.SignedIn(email));
-        AddSensorPage* start = openFromMenu();
+        AddSensorPage* start = f.OpenFromMenu();
         QVERIFY(start);
         QVERIFY(f.WaitAlert(AppResources::STR_WARNING_SENSOR_SETTING()));
         p.cloud.ClearRequests();
@@ -228,7 +216,7 @@ private slots:
         QCOMPARE(p.DetailRoot(), start);
         // With sensors: back to the shell's root detail, the overview.
         QVERIFY(f.SignedIn(Nine));
-        AddSensorPage* fromMenu = openFromMenu();
+        AddSensorPage* fromMenu = f.OpenFromMenu();
         QVERIFY(fromMenu);
         QVERIFY(fromMenu->SendBackButtonPressed());
         QTRY_VERIFY(qobject_cast<SensorDataPage*>(p.DetailRoot()));
@@ -451,6 +439,66 @@ private slots:
         // The network used before, then the polls after the switch; the sensor's profile is forgotten.
         QCOMPARE(f.wifi.Count(QStringLiteral("GetSSID")), 1 + polls);
         QCOMPARE(f.wifi.calls.last(), QStringLiteral("removeNetworkInfo"));
+    }
+
+    void aFailureWhileSwitchingForgetsTheSensorNetwork_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QList<bool>>("joins");
+        QTest::newRow("the join fails") << "Join" << 1 << QList<bool>{};
+        QTest::newRow("the second join fails") << "Join" << 2 << QList<bool>{false};
+        // The first read (the network used before) is forgiven; the poll's is not.
+        QTest::newRow("every read of the network fails") << "GetSSID" << 1 << QList<bool>{};
+        QTest::newRow("a poll fails") << "GetSSID" << 2 << QList<bool>{};
+    }
+    void aFailureWhileSwitchingForgetsTheSensorNetwork()
+    {
+        QFETCH(QString, call);
+        QFETCH(int, from);
+        QFETCH(QList<bool>, joins);
+        f.wifi.failFrom.insert(call, from);
+        f.wifi.joins = joins;
+        MacAddressPage* page = typedMac(QStringLiteral("001A2B3C4D5E"));
+        QVERIFY(page);
+        // The sensor's profile is already forgotten when the alert shows.
+        std::optional<int> forgottenAtAlert;
+        connect(&p.alerts, &Kit::ScriptedAlertPresenter::AlertShown, page, [this, &forgottenAtAlert] {
+            if (!forgottenAtAlert && p.alerts.Messages().contains(AppResources::STR_ERR_GET_SSID()))
+                forgottenAtAlert = f.wifi.Count(QStringLiteral("removeNetworkInfo"));
+        });
+        p.alerts.AnswerNext(true);
+        page->addButton()->Click();
+        QVERIFY(f.WaitAlert(AppResources::STR_ERR_GET_SSID()));
+        QCOMPARE(f.TitleOf(AppResources::STR_ERR_GET_SSID()), AppResources::STR_ERR());
+        QCOMPARE(forgottenAtAlert, std::optional<int>(1));
+        verifyIdle(page);
+        QCOMPARE(f.wifi.Joins().size(), joins.size() + 1);
+        QVERIFY(!p.alerts.Messages().contains(AppResources::STR_UNEXPECTED_ERROR()));
+        QVERIFY(f.Main<MainPage>());
+    }
+
+    void theConnectivitySubscriptionEndsWithThePage()
+    {
+        f.wifi.overrideReport = true;
+        f.wifi.reportAfterJoin = QString(); // stays silent: the page polls
+        MacAddressPage* page = typedMac(QStringLiteral("001A2B3C4D5E"));
+        QVERIFY(page);
+        const QPointer<MacAddressPage> watched(page);
+        p.alerts.AnswerNext(true);
+        page->addButton()->Click();
+        QTRY_VERIFY(f.wifi.Joins().size() == 1);
+        p.network->Set(Kit::NetworkAccess::Local);
+        QCOMPARE(page->busyStatusLabel()->Text(), AppResources::STR_SENSOR_CONNECTION_ESTABLISHING());
+        p.network->Set(Kit::NetworkAccess::Internet);
+        page->busyStatusLabel()->SetText(QStringLiteral("-"));
+        // Closed while it polls: its running handler keeps it, but it hears nothing more.
+        page->BackButton()->Click();
+        QTRY_VERIFY(!f.TopModal());
+        QVERIFY(watched);
+        p.network->Set(Kit::NetworkAccess::Local);
+        QCOMPARE(page->busyStatusLabel()->Text(), QStringLiteral("-"));
+        QTRY_VERIFY_WITH_TIMEOUT(!watched, 20000);
     }
 
     void losingTheInternetShowsTheConnectionBeingEstablished()

@@ -71,14 +71,29 @@ class SetupWps : public QObject {
         const Tokens tokens = p.cloud.cloud.signIn(username, kPassword);
         return p.cloud.cloud.api("GET", "/sensors", tokens.id).json().value("sensors").toObject();
     }
-    // After a failure: the alert, the shell back (at its root, or with its detail kept), the
-    // entries kept for the next try.
-    void verifyFailure(const QString& message)
+    // This test's user with a sensor, so that the shell's root (the overview) and the detail it
+    // keeps (the set-up start page) differ.
+    bool withASensor()
+    {
+        const QString email = QStringLiteral("wps%1-with@example.com").arg(accounts);
+        username = p.cloud.Seed(email, 1);
+        if (!f.SignedInWithASensor(email))
+            return false;
+        p.cloud.ClearRequests();
+        return true;
+    }
+    enum class Back { Root, KeepDetail };
+    // After a failure (of a user with a sensor): the alert, the shell back at its root (the
+    // overview) or with its detail kept (the set-up start page), the entries kept for the next try.
+    void verifyFailure(const QString& message, Back back = Back::Root)
     {
         QVERIFY(f.WaitAlert(message, 60000));
         QCOMPARE(f.TitleOf(message), AppResources::STR_ERR());
         QTRY_VERIFY(p.Shell() != nullptr);
-        QVERIFY(qobject_cast<AddSensorPage*>(p.DetailRoot()));
+        if (back == Back::Root)
+            QTRY_VERIFY(qobject_cast<SensorDataPage*>(p.DetailRoot()));
+        else
+            QVERIFY(qobject_cast<AddSensorPage*>(p.DetailRoot()));
         QCOMPARE(f.Setting("LastMac"), typedMac);
         QCOMPARE(f.Setting("LastName"), QStringLiteral("Kitchen"));
         QVERIFY(!p.alerts.Messages().contains(AppResources::STR_SENSOR_MOVE_TO_TOP()));
@@ -172,10 +187,11 @@ private slots:
     {
         // Another sensor answers: its MAC is not the one typed.
         QVERIFY(sensor.Start(p.cloud.cloud, QStringList{"--mac", "0a1b2c3d4eff", "--router-joined"}));
+        QVERIFY(withASensor());
         QVERIFY(start());
         verifyFailure(AppResources::STR_WPS_ERROR());
         QVERIFY(sensor.Sim().Records().isEmpty());
-        QVERIFY(registeredSensors().isEmpty());
+        QVERIFY(!registeredSensors().contains(sensorId));
     }
 
     void aFrameRefusedFiveTimes_data()
@@ -190,12 +206,13 @@ private slots:
         QFETCH(int, refused);
         QFETCH(bool, ends);
         QVERIFY(sensor.Start(p.cloud.cloud, simArgs({"--refuse-first", QString::number(refused)})));
+        QVERIFY(withASensor());
         QVERIFY(start());
         if (ends) {
             verifyFailure(AppResources::STR_ERR_CONNECTION_RETRY_AFTER_RESET());
             QCOMPARE(sensor.RefusedConnections(), 5);
             QVERIFY(sensor.Codes().isEmpty());
-            QVERIFY(registeredSensors().isEmpty());
+            QVERIFY(!registeredSensors().contains(sensorId));
         } else {
             QVERIFY(f.WaitAlert(AppResources::STR_SENSOR_MOVE_TO_TOP(), 60000));
             QCOMPARE(sensor.RefusedConnections(), 4);
@@ -207,6 +224,7 @@ private slots:
     {
         // The sensor never reaches the cloud.
         QVERIFY(sensor.Start(p.cloud.cloud, simArgs(), false));
+        QVERIFY(withASensor());
         QVERIFY(start());
         verifyFailure(AppResources::STR_ERR_CONNECTION_RETRY_AFTER_RESET());
         int checks = 0;
@@ -228,14 +246,17 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(bool, listed);
+        QVERIFY(withASensor());
         QVERIFY(p.cloud.Fault(fault("/prod/sensors", kind, "POST")));
         QVERIFY(start());
         if (listed) {
             QVERIFY(f.WaitAlert(AppResources::STR_SENSOR_MOVE_TO_TOP(), 60000));
             QTRY_VERIFY(qobject_cast<SensorDataPage*>(p.DetailRoot()));
+            QCOMPARE(CS::UserDataModel::Instance().CurrentSensorId(), sensorId);
         } else {
-            verifyFailure(AppResources::STR_ERR_CONNECTION_RETRY_AFTER_RESET());
-            QVERIFY(registeredSensors().isEmpty());
+            // Not registered: back to the shell with the start page it had.
+            verifyFailure(AppResources::STR_ERR_CONNECTION_RETRY_AFTER_RESET(), Back::KeepDetail);
+            QVERIFY(!registeredSensors().contains(sensorId));
             // No version was waited for.
             for (const Recorded& r : p.cloud.Requests())
                 QVERIFY(!r.target().contains("/version/sensors/"));
@@ -252,6 +273,7 @@ private slots:
     void anUnusableCertificateSendsNothing()
     {
         QFETCH(QString, kind);
+        QVERIFY(withASensor());
         QVERIFY(p.cloud.Fault(fault("/prod/sensors/cert", kind, "GET")));
         QVERIFY(start());
         verifyFailure(AppResources::STR_ERR_GETTING_CERTIFICATE());
@@ -261,6 +283,7 @@ private slots:
 
     void aReplyThatCannotBeReadEndsTheSetUp()
     {
+        QVERIFY(withASensor());
         QVERIFY(start());
         // The sensor list after the version cannot be read.
         QVERIFY(p.cloud.Fault(fault("/prod/sensors", "malformed", "GET")));
