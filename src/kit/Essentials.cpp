@@ -157,7 +157,7 @@ Connectivity::Connectivity() : QObject(QCoreApplication::instance())
     std::unique_ptr<ConnectivitySource> source;
     // NetworkManager's view when it runs; GLib's monitor misses route changes in containers,
     // so without NetworkManager the kernel's routes decide.
-    if (QNetworkInformation::load(QStringLiteral("networkmanager"))) {
+    if (QNetworkInformation::loadBackendByName(QStringLiteral("networkmanager"))) {
         if (auto* info = QNetworkInformation::instance();
             info && info->reachability() != QNetworkInformation::Reachability::Unknown)
             source = std::make_unique<NetworkInformationSource>(info);
