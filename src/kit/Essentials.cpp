@@ -80,15 +80,15 @@ private:
 };
 
 std::function<bool(const QUrl&)> launchHandler;
+Connectivity* connectivity = nullptr;
 
 } // namespace
 
-Connectivity::Connectivity() : QObject(QCoreApplication::instance())
+Connectivity::Connectivity(std::unique_ptr<ConnectivitySource> source) : QObject(QCoreApplication::instance())
 {
-    std::unique_ptr<ConnectivitySource> source;
     // NetworkManager's view when it runs; GLib's monitor misses route changes in containers,
     // so without NetworkManager the kernel's routes decide.
-    if (QNetworkInformation::load(QStringLiteral("networkmanager"))) {
+    if (!source && QNetworkInformation::load(QStringLiteral("networkmanager"))) {
         if (auto* info = QNetworkInformation::instance();
             info && info->reachability() != QNetworkInformation::Reachability::Unknown)
             source = std::make_unique<NetworkInformationSource>(info);
@@ -100,8 +100,9 @@ Connectivity::Connectivity() : QObject(QCoreApplication::instance())
 
 Connectivity* Connectivity::Instance()
 {
-    static Connectivity* instance = new Connectivity();
-    return instance;
+    if (!connectivity)
+        connectivity = new Connectivity(nullptr);
+    return connectivity;
 }
 
 NetworkAccess Connectivity::NetworkAccess()
@@ -111,7 +112,12 @@ NetworkAccess Connectivity::NetworkAccess()
 
 void Connectivity::SetSource(std::unique_ptr<ConnectivitySource> source)
 {
-    Instance()->install(std::move(source));
+    // A source set before the first question replaces the default before it is made: loading
+    // the network-state backend (its plugin, GLib, D-Bus) would be wasted.
+    if (!connectivity)
+        connectivity = new Connectivity(std::move(source));
+    else
+        connectivity->install(std::move(source));
 }
 
 QString Connectivity::SourceName()

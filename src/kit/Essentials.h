@@ -51,7 +51,8 @@ signals:
     void ConnectivityChanged(Kit::NetworkAccess access);
 
 private:
-    Connectivity();
+    // Without a source: the default one.
+    explicit Connectivity(std::unique_ptr<ConnectivitySource> source);
     void install(std::unique_ptr<ConnectivitySource> source);
     std::unique_ptr<ConnectivitySource> source_;
     Kit::NetworkAccess last_ = Kit::NetworkAccess::Unknown;
