@@ -10,6 +10,8 @@
 #include "services/Uty.h"
 #include "texts/AppResources.h"
 
+#include <QScopeGuard>
+
 namespace Velmora {
 
 using CS::AWSHelper;
@@ -123,13 +125,14 @@ QCoro::Task<> AccountSettingPage::SaveUserButton_Clicked()
     }
 
     StartIndicator();
+    // The overlay goes however the change ends, also by an error that is caught further out.
+    const auto hideOverlay = qScopeGuard([this] { StopIndicator(); });
     try {
         co_await ChangePassword(current, proposed);
     } catch (const std::exception& e) {
-        // The overlay goes whatever happened (an alert that could not be shown, ...).
+        // An alert that could not be shown, ...
         App::DebugLog(QStringLiteral("AccountSettingPage/changeFailed=") + QString::fromUtf8(e.what()));
     }
-    StopIndicator();
 }
 
 QCoro::Task<> AccountSettingPage::ChangePassword(QString oldPassword, QString newPassword)
@@ -197,9 +200,10 @@ QCoro::Task<> AccountSettingPage::DeleteUserButton_Clicked()
     StartIndicator();
     const bool deleted = co_await AWSHelper::DeleteUser();
     if (!deleted) {
+        // After the alert, also when the alert itself fails.
+        const auto hideOverlay = qScopeGuard([this] { StopIndicator(); });
         const QString message = AppResources::STR_ERR_COULD_NOT_REMOVE_ACCOUNT();
         co_await ShowErrorAlert(this, message);
-        StopIndicator();
         co_return;
     }
 

@@ -1,6 +1,7 @@
 #include "App.h"
 #include "FlyoutMenuPage.h"
 #include "MainPage.h"
+#include "PageHelpers.h"
 #include "SensorDataPage.h"
 #include "SignUpPage.h"
 
@@ -122,14 +123,8 @@ QCoro::Task<> App::RemoveStoredTokens()
     for (const char* key :
          {CS::SettingsKey::IdToken, CS::SettingsKey::AccessToken, CS::SettingsKey::RefreshToken})
         CS::Uty::RemoveParam(QString::fromLatin1(key));
-    Kit::Application* app = Kit::Application::Current();
-    if (!app)
-        co_return;
-    try {
-        co_await app->SavePropertiesAsync();
-    } catch (const std::exception& e) {
-        DebugLog(QStringLiteral("RemoveStoredTokens/save=") + QString::fromUtf8(e.what()));
-    }
+    static constexpr char operation[] = "RemoveStoredTokens";
+    co_await SaveStoresQuietly(operation);
 }
 
 Velmora::MainPage* App::FlyoutShell() const

@@ -1,6 +1,8 @@
 #include "SensorDataPage.h"
 
 #include "App.h"
+#include "PageFlow.h"
+#include "PageHelpers.h"
 
 #include "kit/Application.h"
 #include "kit/DebugLog.h"
@@ -35,17 +37,6 @@ bool ReadSwitch(const char* key)
 QString SwitchText(bool value)
 {
     return value ? QStringLiteral("True") : QStringLiteral("False");
-}
-
-QString ErrorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
 }
 
 } // namespace
@@ -232,7 +223,8 @@ QCoro::Task<> SensorDataPage::AppearingSequence(quint64 generation)
         renewalError = std::current_exception();
     }
     if (renewalError) {
-        Kit::DebugLog(QStringLiteral("SensorDataPage/RefreshTokens=") + ErrorText(renewalError));
+        Kit::DebugLog(QStringLiteral("SensorDataPage/RefreshTokens=") +
+                      PageFlow::DescribeError(renewalError));
         if (refused)
             co_await App::RemoveStoredTokens();
         co_await EndWithNetworkAlert();
@@ -255,7 +247,8 @@ QCoro::Task<> SensorDataPage::AppearingSequence(quint64 generation)
             firmwareError = std::current_exception();
         }
         if (firmwareError) // the readings still come
-            Kit::DebugLog(QStringLiteral("SensorDataPage/GetFwVersion=") + ErrorText(firmwareError));
+            Kit::DebugLog(QStringLiteral("SensorDataPage/GetFwVersion=") +
+                          PageFlow::DescribeError(firmwareError));
     }
 
     co_await GetDataNow();
@@ -287,7 +280,7 @@ QCoro::Task<> SensorDataPage::GetDataNow()
         error = std::current_exception();
     }
     if (error)
-        Kit::DebugLog(QStringLiteral("SensorDataPage/GetDataNow=") + ErrorText(error));
+        Kit::DebugLog(QStringLiteral("SensorDataPage/GetDataNow=") + PageFlow::DescribeError(error));
     vm->setIsBusy(false);
 }
 
@@ -311,14 +304,8 @@ QCoro::Task<> SensorDataPage::StoreSwitch(QString key, bool value)
     app->Properties().Set(key, SwitchText(value));
     // A settings file that cannot be written leaves the page as switched; the choice then only
     // lasts for this run.
-    std::exception_ptr error;
-    try {
-        co_await app->SavePropertiesAsync();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error)
-        Kit::DebugLog(QStringLiteral("SensorDataPage/SavePropertiesAsync=") + ErrorText(error));
+    static constexpr char operation[] = "SensorDataPage";
+    co_await SaveStoresQuietly(operation);
 }
 
 QCoro::Task<> SensorDataPage::sizeButton_Clicked()

@@ -1,5 +1,6 @@
 #include "SensorSetup.h"
 #include "App.h"
+#include "PageHelpers.h"
 
 #include "kit/Page.h"
 #include "services/AWSHelper.h"
@@ -136,14 +137,8 @@ QCoro::Task<> SensorSetup::ShowCompleteAndReturn(Kit::Page* page)
 
 QCoro::Task<> SensorSetup::SaveSettings()
 {
-    Kit::Application* app = Kit::Application::Current();
-    if (!app)
-        co_return;
-    try {
-        co_await app->SavePropertiesAsync();
-    } catch (const std::exception& e) {
-        App::DebugLog(QStringLiteral("SaveSettings/failed=") + what(e));
-    }
+    static constexpr char operation[] = "SaveSettings";
+    co_await SaveStoresQuietly(operation);
 }
 
 } // namespace Velmora

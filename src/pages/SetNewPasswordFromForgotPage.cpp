@@ -24,13 +24,12 @@ constexpr char pageName[] = "SetNewPasswordFromForgotPage";
 const QStringList tryAgainCodes{QStringLiteral("LimitExceededException"),
                                 QStringLiteral("TooManyRequestsException")};
 
-// The message of a failed request of this page that is not one of its own listed refusals.
-QString commonMessage(const IdentityFailure& failure)
+// The message of a failure the request does not tell apart: no reply, or anything else (a
+// refusal by any name included).
+QString unlistedMessage(const IdentityFailure& failure)
 {
     if (failure.kind == IdentityFailure::NoConnection)
         return AppResources::STR_ERR_NO_INTERNET_CONNECTION();
-    if (failure.IsServiceError(tryAgainCodes))
-        return AppResources::STR_ERR_TRY_AGAIN();
     return AppResources::STR_ERR_UNKNOWN();
 }
 
@@ -42,7 +41,9 @@ QString confirmMessage(const IdentityFailure& failure)
         return AppResources::STR_ERR_2FA_CODE_NOT_MATCH();
     if (failure.IsServiceError({QStringLiteral("InvalidPasswordException")}))
         return AppResources::STR_ERR_PASSWORD_LENGTH();
-    return commonMessage(failure);
+    if (failure.IsServiceError(tryAgainCodes))
+        return AppResources::STR_ERR_TRY_AGAIN();
+    return unlistedMessage(failure);
 }
 
 } // namespace
@@ -137,7 +138,8 @@ QCoro::Task<> SetNewPasswordFromForgotPage::OnClickedReSendCode()
         failure = IdentityFailure::Of(std::current_exception(), QStringLiteral("ResendCode"));
     }
     if (failure.Failed() || status != 200) {
-        const QString message = failure.Failed() ? commonMessage(failure) : AppResources::STR_ERR_TRY_AGAIN();
+        const QString message =
+            failure.Failed() ? unlistedMessage(failure) : AppResources::STR_ERR_TRY_AGAIN();
         co_await ShowErrorAlert(this, message);
         co_return;
     }

@@ -1,5 +1,6 @@
 #include "SignUpPage.h"
 #include "App.h"
+#include "PageHelpers.h"
 #include "SetNewPasswordFromForgotPage.h"
 
 #include "cloudkit/CloudErrors.h"
@@ -161,15 +162,9 @@ QCoro::Task<> SignUpPage::StoreCredentials(QString email, QString password)
 {
     Uty::StoreParam(QString::fromLatin1(CS::SettingsKey::UserMailAddress), email);
     Uty::StoreParam(QString::fromLatin1(CS::SettingsKey::UserPassword), password);
-    Kit::Application* app = Kit::Application::Current();
-    if (!app)
-        co_return;
-    try {
-        co_await app->SavePropertiesAsync();
-    } catch (const std::exception& e) {
-        // The form is only not filled in next time; what the user did has succeeded.
-        App::DebugLog(QStringLiteral("SignUpPage/save=") + QString::fromUtf8(e.what()));
-    }
+    // A failed save only leaves the form unfilled next time; what the user did has succeeded.
+    static constexpr char operation[] = "SignUpPage";
+    co_await SaveStoresQuietly(operation);
 }
 
 QCoro::Task<bool> SignUpPage::BeginAccountCall(QString email, QString password)

@@ -1,12 +1,35 @@
 // Helpers of the UI tests: finding a layout's items by objectName, clicking them with real mouse
-// events, collecting every warning of a test.
+// events, collecting every warning of a test, the rows of a test in both languages and themes.
 #pragma once
+#include <QLocale>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStringList>
 #include <QtTest>
 
 namespace UiTest {
+
+// The rows of a test that shows a page in both languages and both themes: the culture, the
+// language's short name ("en", "ja") for file names, and whether the theme is dark.
+inline void languageAndThemeRows()
+{
+    QTest::addColumn<QLocale>("culture");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("dark");
+    for (const bool dark : {false, true}) {
+        const QString theme = dark ? QStringLiteral(" dark") : QStringLiteral(" light");
+        QTest::newRow(qPrintable("English" + theme))
+            << QLocale(QLocale::English, QLocale::UnitedStates) << "en" << dark;
+        QTest::newRow(qPrintable("Japanese" + theme))
+            << QLocale(QLocale::Japanese, QLocale::Japan) << "ja" << dark;
+    }
+}
+
+// "<language>-light" or "<language>-dark", for screenshot names.
+inline QString languageAndTheme(const QString& language, bool dark)
+{
+    return language + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
+}
 
 // The visible item named `objectName` whose text is `text`.
 inline QQuickItem* findText(QQuickItem* root, const QString& objectName, const QString& text)

@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+using Velmora::Testing::LicenseList;
+
 namespace {
 
 const QString Email = QStringLiteral("forgetful@example.com");
@@ -108,25 +110,26 @@ private slots:
         SignInFromTheForm();
         QVERIFY(w.Screenshot(QStringLiteral("e2e-accounts"), QStringLiteral("overview")));
 
-        // The licence page; every library the process has loaded by now is on its list.
+        // The licence page; every library the process has loaded by now is on its list, and
+        // every entry of the list is still used: linked, loaded by now, or shipped by a package
+        // that scripts/deps installs.
         OpenSettingsRow(7);
         QVERIFY2(w.WaitFor(QStringLiteral("licenseLink")), "the licence page shows");
         QVERIFY(w.Screenshot(QStringLiteral("e2e-accounts"), QStringLiteral("licences")));
         {
-            QFile maps(QStringLiteral("/proc/%1/maps").arg(w.app.processId()));
-            QVERIFY(maps.open(QIODevice::ReadOnly));
-            const Velmora::Testing::LicenseList list(QStringLiteral(SOURCE_DIR "/cmake/licenses.json"));
-            QStringList loaded;
-            static const QRegularExpression tracked(
-                QStringLiteral("^lib(Qt6|QCoro|qt6keychain|ssl|crypto|secret-1)"));
-            for (const QByteArray& line : maps.readAll().split('\n')) {
-                const QString name = QString::fromUtf8(line.mid(line.lastIndexOf('/') + 1)).trimmed();
-                if (line.contains('/') && tracked.match(name).hasMatch() && !loaded.contains(name))
-                    loaded << name;
-            }
+            const LicenseList list(QStringLiteral(SOURCE_DIR "/cmake/licenses.json"));
+            const QStringList loaded = LicenseList::LoadedLibraries(w.app.processId());
             QVERIFY2(!loaded.filter(QStringLiteral("libqt6keychain")).isEmpty(),
                      qPrintable(loaded.join(' ')));
             QCOMPARE(list.Unlisted(loaded), QStringList{});
+            const QStringList packages =
+                LicenseList::DependencyPackages(QStringLiteral(SOURCE_DIR "/scripts/deps"));
+            const QStringList used =
+                LicenseList::NeededLibraries(QStringLiteral(VELMORA_APP), QStringLiteral(BUILD_DIR)) +
+                LicenseList::MappedLibraries(w.app.processId()) + LicenseList::PackageLibraries(packages);
+            const QStringList stale = list.Stale(used, packages);
+            QVERIFY2(stale.isEmpty(),
+                     qPrintable(QStringLiteral("stale entries: ") + stale.join(QStringLiteral("; "))));
         }
         QVERIFY(w.Click(QStringLiteral("backButton")));
 

@@ -24,6 +24,29 @@ const QString NewPassword = QStringLiteral("Chang3d.Passw0rd");
 const QStringList TokenKeys{QStringLiteral("Tokens.id_token"), QStringLiteral("Tokens.access_token"),
                             QStringLiteral("Tokens.refresh_token")};
 
+// An alert presenter whose alerts fail with what `raise` throws.
+class FailingAlerts : public Kit::AlertPresenter {
+public:
+    // The first `accepted` alerts are answered with their accept button, every later one fails.
+    explicit FailingAlerts(std::function<void()> raise, int accepted = 0)
+        : raise_(std::move(raise)), accepted_(accepted)
+    {}
+    QCoro::Task<bool> ShowAlert(Kit::AlertRequest) override
+    {
+        if (accepted_ > 0) {
+            --accepted_;
+            co_return true;
+        }
+        raise_();
+        co_return false;
+    }
+    QCoro::Task<std::optional<QString>> ShowPrompt(Kit::PromptRequest) override { co_return std::nullopt; }
+
+private:
+    std::function<void()> raise_;
+    int accepted_ = 0;
+};
+
 } // namespace
 
 class AccountSetting : public QObject {
@@ -264,6 +287,38 @@ private slots:
             QCOMPARE(IdpRequests(QStringLiteral("ChangePassword")), 0);
     }
 
+    // The alert of a failed change cannot be shown: the overlay goes all the same, also when
+    // what was thrown is no std::exception (the page's handler guard reports that one).
+    void overlayGoesWhenTheAlertFails_data()
+    {
+        QTest::addColumn<bool>("standard");
+        QTest::newRow("std::exception") << true;
+        QTest::newRow("another type") << false;
+    }
+    void overlayGoesWhenTheAlertFails()
+    {
+        QFETCH(bool, standard);
+        QPointer<AccountSettingPage> page = Open();
+        QVERIFY(page);
+        Fill(page, QStringLiteral("Wr0ng.password"), NewPassword, NewPassword);
+        FailingAlerts failing([standard] {
+            if (standard)
+                throw std::runtime_error("no window");
+            throw 42;
+        });
+        Kit::AlertPresenter::Install(&failing);
+        const HandlerRun r =
+            RunHandler(scene.alerts, page, page->busyScreen(), [page] { page->SaveUserButton()->Click(); });
+        Kit::AlertPresenter::Install(&scene.alerts);
+        QCOMPARE(r.overlay, (QList<bool>{true, false}));
+        QVERIFY(page);
+        QVERIFY(!page->busyIndicator()->IsBusy());
+        QVERIFY(!page->busyIndicator()->IsVisible());
+        QCOMPARE(r.errors.size(), standard ? 0 : 1);
+        QVERIFY(scene.IsShown(page));
+        QCOMPARE(Snapshot().secrets.value(QStringLiteral("UserPassword")), kPassword);
+    }
+
     // Changed: the new password is stored (the address stays), then the alert, then back.
     void changeSucceeds()
     {
@@ -357,13 +412,24 @@ private slots:
         QCOMPARE(Snapshot().settings, before.settings);
     }
 
-    // Without network the account stays, and so does everything on this device.
-    void deletionWithoutNetwork()
+    // Without network, or refused by the service: the account stays, and so does everything on
+    // this device.
+    void deletionFails_data()
     {
+        QTest::addColumn<QJsonObject>("fault");
+        const QString op = QStringLiteral("DeleteUser");
+        QTest::newRow("no reply") << IdpFault(op, "drop");
+        QTest::newRow("refused") << Refusal(op, "NotAuthorizedException");
+        QTest::newRow("refused with a server error")
+            << IdpFault(op, "serviceError", {{"errorType", "InternalErrorException"}, {"status", 500}});
+    }
+    void deletionFails()
+    {
+        QFETCH(QJsonObject, fault);
         QPointer<AccountSettingPage> page = Open();
         QVERIFY(page);
         const Stored before = Snapshot();
-        Inject({IdpFault(QStringLiteral("DeleteUser"), QStringLiteral("drop"))});
+        Inject({fault});
         scene.alerts.AnswerNext(true);
         const HandlerRun r =
             RunHandler(scene.alerts, page, page->busyScreen(), [page] { page->DeleteUserButton()->Click(); });
@@ -378,6 +444,26 @@ private slots:
         QCOMPARE(Snapshot().settings, before.settings);
         scene.ClearFaults();
         QVERIFY(SignsInWith(kPassword));
+    }
+
+    // The deletion's failure alert cannot be shown: the overlay still goes, nothing is cleared.
+    void deletionOverlayGoesWhenTheAlertFails()
+    {
+        QPointer<AccountSettingPage> page = Open();
+        QVERIFY(page);
+        const Stored before = Snapshot();
+        Inject({IdpFault(QStringLiteral("DeleteUser"), "drop")});
+        FailingAlerts failing([] { throw std::runtime_error("no window"); }, 1);
+        Kit::AlertPresenter::Install(&failing);
+        const HandlerRun r =
+            RunHandler(scene.alerts, page, page->busyScreen(), [page] { page->DeleteUserButton()->Click(); });
+        Kit::AlertPresenter::Install(&scene.alerts);
+        QCOMPARE(r.overlay, (QList<bool>{true, false}));
+        QVERIFY(page);
+        QVERIFY(!page->busyIndicator()->IsVisible());
+        QCOMPARE(quits_, 0);
+        QCOMPARE(Snapshot().secrets, before.secrets);
+        scene.ClearFaults();
     }
 
     // Deleted: both stores are empty before the alert (thresholds and passphrases included); the

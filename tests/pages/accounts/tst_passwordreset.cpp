@@ -304,7 +304,10 @@ private slots:
         const QString op = QStringLiteral("ForgotPassword");
         QTest::newRow("no reply") << IdpFault(op, "drop") << AppResources::STR_ERR_NO_INTERNET_CONNECTION();
         QTest::newRow("answer without success") << OtherStatus(op) << AppResources::STR_ERR_TRY_AGAIN();
-        QTest::newRow("limit") << Refusal(op, "LimitExceededException") << AppResources::STR_ERR_TRY_AGAIN();
+        // Unlike the reset, the resend tells no refusal apart.
+        QTest::newRow("limit") << Refusal(op, "LimitExceededException") << AppResources::STR_ERR_UNKNOWN();
+        QTest::newRow("too many") << Refusal(op, "TooManyRequestsException")
+                                  << AppResources::STR_ERR_UNKNOWN();
         QTest::newRow("unlisted refusal")
             << Refusal(op, "CodeDeliveryFailureException") << AppResources::STR_ERR_UNKNOWN();
         QTest::newRow("unreadable answer") << IdpFault(op, "malformed") << AppResources::STR_ERR_UNKNOWN();

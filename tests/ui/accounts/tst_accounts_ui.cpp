@@ -71,10 +71,6 @@ class AccountsUi : public QObject {
         shot.save(QStringLiteral(SCREENSHOT_DIR "/accounts-") + name + QStringLiteral(".png"));
         return shot;
     }
-    static QString Suffix(const QString& language, bool dark)
-    {
-        return language + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
-    }
 
 private slots:
     void initTestCase()
@@ -110,19 +106,7 @@ private slots:
         QCOMPARE(UiTest::Warnings::All(), QStringList{});
     }
 
-    void pages_data()
-    {
-        QTest::addColumn<QLocale>("culture");
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<bool>("dark");
-        for (const bool dark : {false, true}) {
-            const QString theme = dark ? QStringLiteral(" dark") : QStringLiteral(" light");
-            QTest::newRow(qPrintable("English" + theme))
-                << QLocale(QLocale::English, QLocale::UnitedStates) << "en" << dark;
-            QTest::newRow(qPrintable("Japanese" + theme))
-                << QLocale(QLocale::Japanese, QLocale::Japan) << "ja" << dark;
-        }
-    }
+    void pages_data() { UiTest::languageAndThemeRows(); }
 
     void resetPage_data() { pages_data(); }
     void resetPage()
@@ -150,7 +134,7 @@ private slots:
         UiTest::typeText(window, QStringLiteral("1234567"));
         QTRY_COMPARE(page->ConfirmCodeText()->Text(), QStringLiteral("123456"));
         // The texts stand out from the page in both themes.
-        const QImage shot = Shot(QStringLiteral("reset-") + Suffix(language, dark));
+        const QImage shot = Shot(QStringLiteral("reset-") + UiTest::languageAndTheme(language, dark));
         QCOMPARE(shot.pixelColor(3, 3), dark ? QColor(Qt::black) : QColor(Qt::white));
         QCOMPARE(named("descriptionLabel")->property("color").value<QColor>(),
                  dark ? QColor(Qt::white) : QColor(Qt::black));
@@ -187,7 +171,7 @@ private slots:
         UiTest::clickItem(window, findNamed(named("CurrentPasswordEntry"), "textInputField"));
         UiTest::typeText(window, QStringLiteral("Passw0rd"));
         QTRY_COMPARE(page->CurrentPasswordEntry()->Text(), QStringLiteral("Passw0rd"));
-        Shot(QStringLiteral("account-") + Suffix(language, dark));
+        Shot(QStringLiteral("account-") + UiTest::languageAndTheme(language, dark));
 
         // The overlay covers the page and takes the clicks meant for the buttons.
         page->StartIndicator();
@@ -223,7 +207,7 @@ private slots:
         QCOMPARE(textOf(descriptions.at(6)), Kit::AppInfo::VersionString());
         QCOMPARE(UiTest::countNamed(root(), "settingAreaTitle"), 0);
         // The list stays white (the version row too) with black titles in both themes.
-        const QImage shot = Shot(QStringLiteral("menu-") + Suffix(language, dark));
+        const QImage shot = Shot(QStringLiteral("menu-") + UiTest::languageAndTheme(language, dark));
         QQuickItem* version = named("settingRow6");
         const QPoint inVersion = version->mapToScene({version->width() - 5, 5}).toPoint();
         QCOMPARE(shot.pixelColor(inVersion), QColor(Qt::white));
@@ -284,7 +268,7 @@ private slots:
         QCOMPARE(named("HeadingLabel")->property("color").value<QColor>(), text);
         QCOMPARE(named("navigationTitle")->property("color").value<QColor>(), text);
         QCOMPARE(lastLibrary->property("color").value<QColor>(), text);
-        const QImage shot = Shot(QStringLiteral("licences-") + Suffix(language, dark));
+        const QImage shot = Shot(QStringLiteral("licences-") + UiTest::languageAndTheme(language, dark));
         QCOMPARE(shot.pixelColor(3, window->height() - 3), dark ? QColor(Qt::black) : QColor(Qt::white));
 
         // A click on a licence link opens its address, on every click; a library name is no link.

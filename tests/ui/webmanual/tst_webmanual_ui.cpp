@@ -1,14 +1,17 @@
-// The manual page in a real window under an Xvfb display of its own: its web view (Qt WebEngine)
-// shows the configured manual address, here a page served on loopback by the test, and the page
-// is drawn into the window. Every library the web engine loaded is on the licence list.
-// Screenshot: build/screenshots/webmanual.png.
+// The manual page in a real window under an Xvfb display of its own, in English and Japanese and
+// in the light and dark themes: its web view (Qt WebEngine) shows the configured manual address,
+// here a page served on loopback by the test, and the page is drawn into the window over the
+// theme's page colour. Every library the web engine loaded is on the licence list.
+// Screenshots: build/screenshots/webmanual-*.png.
 #include "LicenseList.h"
 
 #include "kit/Application.h"
 #include "kit/Config.h"
+#include "kit/CultureInfo.h"
 #include "kit/Forms.h"
 #include "kit/WebView.h"
 #include "pages/WebManualPage.h"
+#include "texts/AppResources.h"
 #include "ui/ShellScene.h"
 #include "ui/UiTest.h"
 
@@ -22,12 +25,14 @@
 #include <QtTest>
 
 using namespace Velmora;
+using Resources::AppResources;
 
 namespace {
 
 const QColor ManualColour(46, 139, 87);
 
-// Serves one small HTML page on 127.0.0.1 and counts what it was asked for.
+// Serves one small HTML page on 127.0.0.1 and counts what it was asked for. Its band in the
+// manual's colour is 120 pixels high; the rest of the page is transparent.
 class ManualServer : public QObject {
 public:
     QStringList requested;
@@ -42,8 +47,9 @@ public:
                     const QList<QByteArray> first = request.left(request.indexOf('\r')).split(' ');
                     requested << QString::fromLatin1(first.value(1));
                     const QByteArray body = "<!doctype html><html><head><title>Manual</title></head>"
-                                            "<body style=\"margin:0;background:#2e8b57\">"
-                                            "<h1 style=\"color:white\">ZEFRA manual</h1></body></html>";
+                                            "<body style=\"margin:0\"><div style=\"height:120px;"
+                                            "overflow:hidden;background:#2e8b57\"><h1 style=\"margin:0;"
+                                            "color:white\">ZEFRA manual</h1></div></body></html>";
                     s->write(
                         "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n"
                         "Content-Length: " +
@@ -77,12 +83,24 @@ private slots:
                               Kit::ControlKind::TextInputLayout, Kit::ControlKind::Chart});
     }
     void cleanupTestCase() { Kit::Config::Reload(); }
+    void cleanup()
+    {
+        Kit::CultureInfo::SetCurrentUICulture(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
 
+    void showsTheManualPage_data() { UiTest::languageAndThemeRows(); }
     void showsTheManualPage()
     {
+        QFETCH(QLocale, culture);
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        Kit::CultureInfo::SetCurrentUICulture(culture);
         UiTest::ShellScene scene;
         QTRY_VERIFY(scene.loaded);
+        scene.app.SetUserAppTheme(dark ? Kit::AppTheme::Dark : Kit::AppTheme::Light);
+        server.requested.clear();
         auto* page = new WebManualPage();
+        QCOMPARE(page->PageTitle()->Text(), AppResources::STR_WEB_MANUAL());
         QCOMPARE(page->manual()->Source(), QUrl(server.Address()));
         QSignalSpy navigated(page->manual(), &Kit::WebView::Navigated);
         auto* nav = new Kit::NavigationPage(page);
@@ -98,14 +116,19 @@ private slots:
         QCOMPARE(UiTest::findNamed(window->contentItem(), "navigationTitle")->property("text").toString(),
                  page->PageTitle()->Text());
 
-        // The page's colour fills the web view under the bar.
+        // The manual's band is drawn under the bar, the theme's page colour below it.
         QQuickItem* view = UiTest::findNamed(window->contentItem(), "manual");
         QVERIFY(view);
-        const QPoint inside = view->mapToScene({view->width() / 2, view->height() - 20}).toPoint();
+        const QPoint band = view->mapToScene({view->width() / 2, 100}).toPoint();
+        const QPoint below = view->mapToScene({view->width() / 2, view->height() - 20}).toPoint();
+        const QColor pageColour = dark ? QColor(Qt::black) : QColor(Qt::white);
         QImage shot;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (shot = window->grabWindow(), UiTest::near(shot.pixelColor(inside), ManualColour)), 20000);
-        shot.save(QStringLiteral(SCREENSHOT_DIR "/webmanual.png"));
+            (shot = window->grabWindow(), UiTest::near(shot.pixelColor(band), ManualColour) &&
+                                              UiTest::near(shot.pixelColor(below), pageColour)),
+            20000);
+        shot.save(QStringLiteral(SCREENSHOT_DIR "/webmanual-") + UiTest::languageAndTheme(language, dark) +
+                  QStringLiteral(".png"));
     }
 
     // What the web engine loaded is on the licence list.

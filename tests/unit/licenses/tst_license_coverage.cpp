@@ -1,31 +1,15 @@
 // The licence list against the build: every shared object the velmora binary links, every QML
 // module its layouts import and every font and runtime package of scripts/deps is on it; every
-// licence has an HTTPS address in the configuration; every entry says where it comes from.
+// licence has an HTTPS address in the configuration; every entry says where it comes from; an
+// entry that nothing uses any more is found (the accounts journey holds the list against what
+// its process links, loads and scripts/deps installs).
 #include "LicenseList.h"
 
 #include <QDirIterator>
-#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using Velmora::Testing::LicenseList;
-
-namespace {
-
-QStringList neededLibraries(const QString& binary)
-{
-    QProcess readelf;
-    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), binary});
-    if (!readelf.waitForFinished(30000) || readelf.exitCode() != 0)
-        return {};
-    static const QRegularExpression needed(QStringLiteral(R"(\(NEEDED\)\s+Shared library: \[([^\]]+)\])"));
-    QStringList out;
-    auto it = needed.globalMatch(QString::fromUtf8(readelf.readAllStandardOutput()));
-    while (it.hasNext())
-        out << it.next().captured(1);
-    return out;
-}
-
-} // namespace
 
 class LicenseCoverage : public QObject {
     Q_OBJECT
@@ -36,7 +20,8 @@ private slots:
 
     void everyLinkedLibraryIsListed()
     {
-        QStringList needed = neededLibraries(QStringLiteral(VELMORA_BINARY));
+        QStringList needed =
+            LicenseList::NeededLibraries(QStringLiteral(VELMORA_BINARY), QStringLiteral(BUILD_DIR));
         QVERIFY2(needed.contains(QStringLiteral("libQt6Core.so.6")), qPrintable(needed.join(' ')));
         // A sanitizer build's runtime is not part of the application.
         static const QRegularExpression instrumentation(QStringLiteral("^lib(asan|ubsan|lsan|tsan)\\.so"));
@@ -71,20 +56,56 @@ private slots:
     // The fonts and the libraries loaded at run time that scripts/deps installs for the program.
     void runtimePackagesOfTheDependencyListAreListed()
     {
-        QFile deps(QStringLiteral(SOURCE_DIR "/scripts/deps"));
-        QVERIFY(deps.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(deps.readAll());
-        static const QRegularExpression package(QStringLiteral(R"(\b(fonts-[\w.+-]+|libsecret-1-0)\b)"));
+        static const QRegularExpression runtime(QStringLiteral(R"(^(fonts-[\w.+-]+|libsecret-1-0)$)"));
         QStringList found, missing;
-        auto it = package.globalMatch(text);
-        while (it.hasNext()) {
-            const QString p = it.next().captured(1);
+        for (const QString& p : LicenseList::DependencyPackages(QStringLiteral(SOURCE_DIR "/scripts/deps"))) {
+            if (!runtime.match(p).hasMatch())
+                continue;
             found << p;
             if (!list.NamesPackage(p))
                 missing << p;
         }
         QVERIFY(found.contains(QStringLiteral("fonts-noto-cjk")));
         QCOMPARE(missing, QStringList{});
+    }
+
+    // What makes an entry stale, on a list of its own: a library pattern that nothing used
+    // matches, a font whose package is not installed by the dependency list.
+    void staleEntriesAreFound()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("licenses.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"groups": [{"license": "L", "urlKey": "K", "libraries": [
+            {"name": "Core", "libraries": ["^libQt6Core\\.so", "^libQt6Gone\\.so"]},
+            {"name": "Web", "libraries": ["^libQt6WebEngine"], "qmlModules": ["QtWebEngine"]},
+            {"name": "Kept font", "debian": ["fonts-kept"]},
+            {"name": "Dropped font", "debian": ["fonts-dropped", "fonts-dropped-extra"]},
+            {"name": "Part", "partOf": "Core"}]}]})");
+        file.close();
+        const LicenseList fixture(file.fileName());
+        QCOMPARE(fixture.Entries().size(), 5);
+        const QStringList used{QStringLiteral("libQt6Core.so.6"), QStringLiteral("libc.so.6")};
+        QCOMPARE(
+            fixture.Stale(used, {QStringLiteral("fonts-kept"), QStringLiteral("cmake")}),
+            (QStringList{QStringLiteral("Core: ^libQt6Gone\\.so"), QStringLiteral("Web: ^libQt6WebEngine"),
+                         QStringLiteral("Dropped font: fonts-dropped fonts-dropped-extra")}));
+        QCOMPARE(fixture.Stale(used + QStringList{QStringLiteral("libQt6Gone.so.6"),
+                                                  QStringLiteral("libQt6WebEngineCore.so.6")},
+                               {QStringLiteral("fonts-dropped-extra"), QStringLiteral("fonts-kept")}),
+                 QStringList{});
+    }
+
+    // The dependency list is read as scripts/deps installs it: its packages, not its comments.
+    void dependencyPackagesAreRead()
+    {
+        const QStringList packages =
+            LicenseList::DependencyPackages(QStringLiteral(SOURCE_DIR "/scripts/deps"));
+        for (const char* p :
+             {"qt6-base-dev", "fonts-noto-cjk", "libsecret-1-0", "qml6-module-qtwebengine", "strace"})
+            QVERIFY2(packages.contains(QLatin1String(p)), p);
+        QVERIFY(!packages.contains(QStringLiteral("#")));
+        QVERIFY(packages.filter(QRegularExpression(QStringLiteral("[^a-z0-9.+-]"))).isEmpty());
     }
 
     void everyLicenceHasAnAddress()
