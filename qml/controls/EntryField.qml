@@ -4,8 +4,9 @@ import Velmora
 import Velmora.Kit
 
 // A one-line text field that shows and edits its Entry element: text both ways, placeholder,
-// password, length limit, Enter. A numeric entry asks the input method for digits; what is
-// typed reaches the element unchanged (its page decides what it accepts).
+// password, length limit, Enter, spell checking and text prediction. A numeric entry asks the
+// input method for digits; what is typed reaches the element unchanged (its page decides what it
+// accepts).
 TextField {
     id: field
     property EntryElement element: null
@@ -17,7 +18,12 @@ TextField {
     placeholderText: field.element ? field.element.Placeholder : ""
     echoMode: field.element && field.element.IsPassword ? TextInput.Password : TextInput.Normal
     maximumLength: field.element && field.element.MaxLength >= 0 ? field.element.MaxLength : 32767
-    inputMethodHints: field.element && field.element.IsNumeric ? Qt.ImhDigitsOnly | Qt.ImhNoPredictiveText : Qt.ImhNone
+    // Digits for a numeric entry; no dictionary (corrections, completions) when the entry turns
+    // spell checking or text prediction off.
+    inputMethodHints: !field.element ? Qt.ImhNone
+        : (field.element.IsNumeric ? Qt.ImhDigitsOnly | Qt.ImhNoPredictiveText : Qt.ImhNone)
+          | (field.element.IsSpellCheckEnabled && field.element.IsTextPredictionEnabled ? Qt.ImhNone
+             : Qt.ImhNoPredictiveText)
     visible: field.element ? field.element.IsVisible : true
     enabled: field.element ? field.element.IsEnabled : true
     font.pixelSize: Style.fontSize(field.fontSize)

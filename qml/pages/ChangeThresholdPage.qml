@@ -88,9 +88,8 @@ Item {
                                 text: modelData
                                 horizontalAlignment: Text.AlignHCenter
                                 verticalAlignment: Text.AlignVCenter
-                                color: Style.color("Black")
+                                color: Style.color("Text")
                                 font.pixelSize: Style.fontSize("Default")
-                                font.bold: true
                             }
                         }
                     }
@@ -114,8 +113,6 @@ Item {
                         Layout.preferredWidth: 70
                         element: layout.page.InputLow
                         horizontalAlignment: TextInput.AlignRight
-                        textColor: layout.themeText
-                        fieldColor: layout.themeField
                     }
                     ThemeLabel {
                         Layout.preferredWidth: 70
@@ -136,8 +133,6 @@ Item {
                         Layout.preferredWidth: 70
                         element: layout.page.InputHigh
                         horizontalAlignment: TextInput.AlignRight
-                        textColor: layout.themeText
-                        fieldColor: layout.themeField
                     }
                     ThemeLabel {
                         Layout.preferredWidth: 70
@@ -156,9 +151,18 @@ Item {
                     PageButton {
                         objectName: "defaultButton"
                         Layout.preferredWidth: 150
-                        padding: 6
+                        fontSize: "Default"
+                        // A plain button's own padding: its text fits the 150 column whole.
+                        horizontalPadding: 8
                         element: layout.page.defaultButton
                     }
+                }
+
+                // The grid's third row, empty.
+                Item {
+                    objectName: "barGridRow2"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 40
                 }
             }
 
@@ -295,18 +299,37 @@ Item {
                 }
             }
 
-            // The address rows the page adds.
+            // The address rows the page adds, as wide as they are; the scroll bar that is always
+            // shown takes room beside them, not over them.
             ScrollView {
+                id: rowsScroll
                 objectName: "mailAddressScroll"
+                // The widest row as it is drawn: a row's children with their spacing may take
+                // more than the row's own width.
+                readonly property real rowsWidth: {
+                    let widest = rowsView.implicitWidth
+                    for (let i = 0; i < rowsView.children.length; ++i) {
+                        const row = rowsView.children[i] as Loader
+                        if (row && row.item)
+                            widest = Math.max(widest, row.item.implicitWidth)
+                    }
+                    return widest
+                }
                 Layout.alignment: Qt.AlignHCenter
-                Layout.preferredWidth: layout.contentWidth
-                Layout.preferredHeight: Math.min(rowsView.implicitHeight + 10, 330)
+                Layout.preferredWidth: Math.min(rowsScroll.rowsWidth + rowsScroll.leftPadding + rowsScroll.rightPadding,
+                                                column.width)
+                Layout.preferredHeight: Math.min(rowsView.implicitHeight + rowsScroll.topPadding + rowsScroll.bottomPadding,
+                                                 330)
                 padding: 5
+                rightPadding: 5 + rowsScroll.ScrollBar.vertical.width
+                contentWidth: rowsScroll.rowsWidth
+                contentHeight: rowsView.implicitHeight
                 ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+                ScrollBar.vertical.objectName: "mailAddressScrollBar"
                 StackLayoutView {
                     id: rowsView
                     objectName: "mailAddressStack"
-                    width: layout.contentWidth - 20
+                    width: rowsScroll.rowsWidth
                     element: layout.page.mailAddressStack
                 }
             }

@@ -61,9 +61,7 @@ Item {
                     }
                     Row {
                         objectName: "firmwareLine"
-                        x: 20
                         visible: row.item ? row.item.IsFirmUp : false
-                        bottomPadding: 10
                         Text {
                             text: AppResources.STR_FIRMWARE_VERSION
                             color: Style.color("Text")

@@ -324,6 +324,11 @@ void Cloud::applyFault(const Fault& fault, HttpResponse& resp)
         resp.delayMs = fault.delayMs;
     } else if (fault.kind == QStringLiteral("empty")) {
         resp.body.clear();
+    } else if (fault.kind == QStringLiteral("firstLine")) {
+        // A day file with its header line alone.
+        const qsizetype end = resp.body.indexOf('\n');
+        if (end >= 0)
+            resp.body.truncate(end + 1);
     } else if (fault.kind == QStringLiteral("malformed")) {
         QByteArray body = resp.body.isEmpty() ? QByteArray("{\"errorCode\":20000}") : resp.body;
         resp.body = body.left(qMax(2, int(body.size() / 2))) + "\"{,";

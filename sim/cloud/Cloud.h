@@ -71,7 +71,7 @@ private:
         QString method;
         QString target; // X-Amz-Target operation, for the JSON services
         QString kind;   // delay, drop, html502, empty, malformed, wrongType, errorCode, message,
-                        // serviceError, status
+                        // serviceError, status, firstLine
         int delayMs = 0;
         int errorCode = 0;
         int status = 0; // HTTP status of an errorCode, message, serviceError or status reply

@@ -365,11 +365,11 @@ HttpResponse Cloud::control(const HttpRequest& req)
             const auto errorType = f.text(QStringLiteral("errorType"));
             if (!f.ok())
                 return refuse(400, f.error());
-            static const QStringList kinds = {QStringLiteral("delay"),        QStringLiteral("drop"),
-                                              QStringLiteral("html502"),      QStringLiteral("empty"),
-                                              QStringLiteral("malformed"),    QStringLiteral("wrongType"),
-                                              QStringLiteral("errorCode"),    QStringLiteral("message"),
-                                              QStringLiteral("serviceError"), QStringLiteral("status")};
+            static const QStringList kinds = {
+                QStringLiteral("delay"),     QStringLiteral("drop"),      QStringLiteral("html502"),
+                QStringLiteral("empty"),     QStringLiteral("malformed"), QStringLiteral("wrongType"),
+                QStringLiteral("errorCode"), QStringLiteral("message"),   QStringLiteral("serviceError"),
+                QStringLiteral("status"),    QStringLiteral("firstLine")};
             if (!kinds.contains(*kind))
                 return refuse(400, QStringLiteral("kind must be one of ") + kinds.join(QStringLiteral(", ")));
             const QString svc = service.value_or(QStringLiteral("api"));

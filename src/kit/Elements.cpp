@@ -114,6 +114,8 @@ VELMORA_SETTER(Entry, Placeholder, const QString&, placeholder_)
 VELMORA_SETTER(Entry, IsPassword, bool, password_)
 VELMORA_SETTER(Entry, MaxLength, int, maxLength_)
 VELMORA_SETTER(Entry, Keyboard, Kit::Keyboard, keyboard_)
+VELMORA_SETTER(Entry, IsSpellCheckEnabled, bool, spellCheck_)
+VELMORA_SETTER(Entry, IsTextPredictionEnabled, bool, textPrediction_)
 
 void Switch::SetIsToggled(bool v)
 {

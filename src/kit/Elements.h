@@ -193,6 +193,10 @@ class Entry : public Velmora::Kit::View {
     Q_PROPERTY(bool IsPassword READ IsPassword WRITE SetIsPassword NOTIFY IsPasswordChanged)
     Q_PROPERTY(int MaxLength READ MaxLength WRITE SetMaxLength NOTIFY MaxLengthChanged)
     Q_PROPERTY(bool IsNumeric READ IsNumeric NOTIFY KeyboardChanged)
+    Q_PROPERTY(bool IsSpellCheckEnabled READ IsSpellCheckEnabled WRITE SetIsSpellCheckEnabled NOTIFY
+                   IsSpellCheckEnabledChanged)
+    Q_PROPERTY(bool IsTextPredictionEnabled READ IsTextPredictionEnabled WRITE SetIsTextPredictionEnabled
+                   NOTIFY IsTextPredictionEnabledChanged)
 public:
     using View::View;
     QString Text() const { return text_; }
@@ -207,6 +211,11 @@ public:
     Kit::Keyboard Keyboard() const { return keyboard_; }
     void SetKeyboard(Kit::Keyboard k);
     bool IsNumeric() const { return keyboard_ == Kit::Keyboard::Numeric; }
+    // Whether the input method may correct or complete what is typed (on by default).
+    bool IsSpellCheckEnabled() const { return spellCheck_; }
+    void SetIsSpellCheckEnabled(bool v);
+    bool IsTextPredictionEnabled() const { return textPrediction_; }
+    void SetIsTextPredictionEnabled(bool v);
     // The user pressed Enter.
     Q_INVOKABLE void Complete();
 
@@ -217,11 +226,15 @@ signals:
     void IsPasswordChanged();
     void MaxLengthChanged();
     void KeyboardChanged();
+    void IsSpellCheckEnabledChanged();
+    void IsTextPredictionEnabledChanged();
 
 private:
     QString text_;
     QString placeholder_;
     bool password_ = false;
+    bool spellCheck_ = true;
+    bool textPrediction_ = true;
     int maxLength_ = -1;
     Kit::Keyboard keyboard_ = Kit::Keyboard::Default;
 };

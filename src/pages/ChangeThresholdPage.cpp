@@ -99,6 +99,8 @@ ChangeThresholdPage::ChangeThresholdPage(QObject* parent) : Kit::ContentPage(par
     co2NotificationValue_.SetHorizontalTextAlignment(QStringLiteral("End"));
     mailAddressEntry_.SetPlaceholder(AppResources::STR_MAILADDRESS());
     mailAddressEntry_.SetKeyboard(Kit::Keyboard::Email);
+    mailAddressEntry_.SetIsSpellCheckEnabled(false);
+    mailAddressEntry_.SetIsTextPredictionEnabled(false);
     addMailButton_.SetText(AppResources::STR_ADD());
     addMailButton_.SetBackgroundColor(SteelBlue);
     addMailButton_.SetTextColor(Qt::white);

@@ -188,18 +188,15 @@ QString SaveCsvPage::TemporaryFilePath()
     return QDir(folder).filePath(QString::fromLatin1(TemporaryFileName));
 }
 
-QCoro::Task<QByteArray> SaveCsvPage::ReadS3BucketAsync(QString bucketName, CsvData csvData, QString sensorId,
-                                                       bool checkBucket)
+QCoro::Task<QByteArray> SaveCsvPage::ReadS3BucketAsync(QString bucketName, CsvData csvData, QString sensorId)
 {
     if (!m_client)
         throw ExportError("no storage client");
     const std::shared_ptr<CloudKit::AmazonS3Client> client = m_client;
     const QString path = TemporaryFilePath();
-    if (checkBucket) {
-        const bool exists = co_await CloudKit::AmazonS3Util::DoesS3BucketExistV2Async(*client, bucketName);
-        if (!exists)
-            throw ExportError("the bucket " + bucketName.toStdString() + " does not exist");
-    }
+    const bool exists = co_await CloudKit::AmazonS3Util::DoesS3BucketExistV2Async(*client, bucketName);
+    if (!exists)
+        throw ExportError("the bucket " + bucketName.toStdString() + " does not exist");
     // The key is only ever the object's name in the bucket, never a local path.
     const QString key = csvData.CsvDay.value_or(QString());
     if (key.isEmpty())
@@ -227,9 +224,6 @@ QCoro::Task<> SaveCsvPage::SaveCsvFile()
         std::optional<QDateTime> last;
         bool found = false;
         const QString bucket = BUCKET_NAME();
-        // The bucket is checked before the first download of an export: it does not come and go
-        // between the files of one export (a download from a bucket that went fails all the same).
-        bool checkBucket = true;
         const QList<CS::SensorSettingsPtr> sensors = UserDataModel::Instance().Sensors().values();
         for (const CS::SensorSettingsPtr& sensor : sensors) {
             const QString sensorId = sensor->sensorId.value_or(QString());
@@ -249,8 +243,7 @@ QCoro::Task<> SaveCsvPage::SaveCsvFile()
             if (!last || *last < lastOfSensor)
                 last = lastOfSensor;
             for (const CsvData& entry : *reply->urlList) {
-                const QByteArray lines = co_await ReadS3BucketAsync(bucket, entry, name, checkBucket);
-                checkBucket = false;
+                const QByteArray lines = co_await ReadS3BucketAsync(bucket, entry, name);
                 if (lines.isEmpty())
                     continue; // a file with its header line only
                 if (!collected.isEmpty())

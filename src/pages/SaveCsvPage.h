@@ -58,11 +58,10 @@ public:
     QCoro::Task<> SaveCsvFile();
     // Downloads one day file (through the one temporary file) and gives its lines after the
     // file's own header line, each with the quoted sensor name and a comma in front, joined by
-    // CR LF, as UTF-8. The bucket is checked first when `checkBucket` (an export checks it once).
-    // Fails when the bucket is missing, its check fails or the download fails.
+    // CR LF, as UTF-8. The bucket is checked before each download. Fails when the bucket is
+    // missing, its check fails or the download fails.
     static QCoro::Task<QByteArray> ReadS3BucketAsync(QString bucketName,
-                                                     ViewModel::DataClass::CsvData csvData, QString sensorId,
-                                                     bool checkBucket = true);
+                                                     ViewModel::DataClass::CsvData csvData, QString sensorId);
     void startIndicator();
     void StopIndicator();
 

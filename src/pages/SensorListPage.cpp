@@ -122,6 +122,7 @@ QCoro::Task<> SensorListPage::Handle_ItemTapped(QObject* item)
     const QString sensorId = row ? row->SensorId() : QString();
     const CS::SensorSettingsPtr sensor =
         sensorId.isEmpty() ? nullptr : UserDataModel::Instance().Sensors().value(sensorId);
+    std::optional<QString> failure;
     try {
         if (sensor) {
             switch (action) {
@@ -147,11 +148,32 @@ QCoro::Task<> SensorListPage::Handle_ItemTapped(QObject* item)
         }
     } catch (...) {
         // The actions handle their own failures; this is what is left (an alert that failed).
+        failure = PageFlow::DescribeError(std::current_exception());
+    }
+    if (failure) {
         vm.setIsBusy(false);
-        App::DebugLog(QStringLiteral("Handle_ItemTapped/failed=") +
-                      PageFlow::DescribeError(std::current_exception()));
+        App::DebugLog(QStringLiteral("Handle_ItemTapped/failed=") + *failure);
+        const QString title = AppResources::STR_ERR();
+        const QString message = failureText(action);
+        try {
+            co_await ShowAlert(this, title, message);
+        } catch (...) {
+            // Nothing more to tell the user with: the line above is all there is.
+        }
     }
     sensorList_.Select(-1);
+}
+
+QString SensorListPage::failureText(SELECT_ACTION action)
+{
+    switch (action) {
+    case SELECT_ACTION::ACTION_DELETE_SENSOR:
+        return AppResources::STR_ERR_FAILED_TO_DELETE_SENSOR();
+    case SELECT_ACTION::ACTION_CHANGE_NAME:
+        return AppResources::STR_ERR_FAILED_TO_CHANGE_NAME();
+    default:
+        return AppResources::STR_FIRMWARE_UPDATE_FAIL();
+    }
 }
 
 QCoro::Task<> SensorListPage::DeleteSensor(QString sensorId)

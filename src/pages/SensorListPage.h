@@ -58,6 +58,8 @@ private:
     QCoro::Task<> failAndLeave(QString operation, QString detail, QString message);
     // Reloads the sensor list; a failure is only logged (the list the model has stays).
     QCoro::Task<> reloadSensors(QString operation);
+    // The alert text of the action's own failure.
+    static QString failureText(CS::SELECT_ACTION action);
 
     ViewModel::SensorDataPageViewModel vm;
     CS::SELECT_ACTION action = CS::SELECT_ACTION::ACTION_UNKNOWN;

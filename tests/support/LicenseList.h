@@ -23,10 +23,10 @@ public:
         QString group;  // the licence
         QString urlKey; // its address's configuration key
         QString name;   // the library as shown
-        QList<QRegularExpression> libraries;
-        QStringList qmlModules;
-        QStringList debian;
-        QString partOf;
+        QList<QRegularExpression> libraries{};
+        QStringList qmlModules{};
+        QStringList debian{};
+        QString partOf{};
     };
 
     explicit LicenseList(const QString& path)

@@ -5,7 +5,7 @@
 // overview's level and colour follow; add a mail address, approve it through the link of its mail
 // and see it approved; export a week as CSV through the save dialog and read the file back.
 // Screenshots of the X screen: build/screenshots/e2e-monitoring-*.png.
-#include "../accounts/AppWindow.h"
+#include "AppWindow.h"
 #include "Harness.h"
 
 #include <QCoreApplication>
@@ -19,18 +19,6 @@ namespace {
 
 const QString Email = QStringLiteral("keeper@example.com");
 const QString Password = QStringLiteral("Keeper2024");
-const QString Shots = QStringLiteral("e2e-monitoring");
-
-// An English text of the application, as its window shows it (its first line).
-QString text(const char* key)
-{
-    static const QJsonObject table = [] {
-        QFile file(QStringLiteral(SOURCE_DIR "/src/texts/tables/AppResources.json"));
-        file.open(QIODevice::ReadOnly);
-        return QJsonDocument::fromJson(file.readAll()).object();
-    }();
-    return table.value(QLatin1String(key)).toString().section(QStringLiteral("\r\n"), 0, 0);
-}
 
 // What a colour is called on the overview (its named colours), else "other".
 QString colourName(const QColor& c)
@@ -56,13 +44,12 @@ class MonitoringJourney : public QObject {
     LocalCloudProcess cloud;
     E2E::AppWindow w;
     QTemporaryDir home;
-    void* x = nullptr;
 
     // From anywhere in the shell: the menu, its settings row, then a row of the settings menu.
     void OpenSettingsRow(int row)
     {
         QVERIFY(w.Click(QStringLiteral("menuButton")));
-        QVERIFY(w.Click(QStringLiteral("flyoutRowTitle"), text("STR_SETTING")));
+        QVERIFY(w.Click(QStringLiteral("flyoutRowTitle"), E2E::Text("STR_SETTING")));
         QVERIFY2(w.WaitFor(QStringLiteral("settingRow5")), "the settings menu shows");
         QVERIFY(w.Click(QStringLiteral("settingRow%1").arg(row)));
     }
@@ -70,7 +57,7 @@ class MonitoringJourney : public QObject {
     void BackToTheOverview()
     {
         QVERIFY2(w.WaitFor(QStringLiteral("settingRow5")), "back on the settings menu");
-        QVERIFY(w.Xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QVERIFY(w.Key(QStringLiteral("Escape")));
         QVERIFY2(w.WaitFor(QStringLiteral("ParentGrid"), {}, 30000), "the overview shows");
     }
     // The overview cell of the sensor: the rectangle of the cell that shows its name.
@@ -98,7 +85,7 @@ class MonitoringJourney : public QObject {
     // The colour the item's text is drawn in on the X screen (the window sits at the origin).
     QString InkOf(const E2E::Item& item)
     {
-        const QImage screen = XDisplay::Grab(x);
+        const QImage screen = w.Grab();
         QMap<QString, int> counts;
         const QRect r = item.rect.toAlignedRect();
         for (int py = r.top(); py <= r.bottom(); ++py)
@@ -140,7 +127,7 @@ class MonitoringJourney : public QObject {
         return false;
     }
     // Types into one of the page's entry fields (a plain text field).
-    bool TypeIntoEntry(const QString& field, const QString& value) { return w.TypeInto(field, value); }
+    bool TypeIntoEntry(const QString& field, const QString& value) { return w.Type(field, value); }
 
 private slots:
     void initTestCase()
@@ -168,41 +155,38 @@ private slots:
         qputenv("XDG_DOCUMENTS_DIR", home.filePath(QStringLiteral("Documents")).toLocal8Bit());
         qputenv("TZ", "UTC");
         QVERIFY(w.StartDisplay());
-        x = XDisplay::Open(w.Environment().value(QStringLiteral("DISPLAY")));
-        QVERIFY(x);
+        w.ScreenshotsTo(QStringLiteral(SCREENSHOT_DIR), QStringLiteral("monitoring"));
     }
-    void cleanupTestCase()
-    {
-        XDisplay::Close(x);
-        cloud.stop();
-    }
+    void cleanup() { w.ShowLogIfFailed(); }
+    void cleanupTestCase() { cloud.stop(); }
 
     void renameThresholdsMailAndCsv()
     {
-        QVERIFY(w.Start(cloud.address(QStringLiteral("config"))));
+        QVERIFY(
+            w.Start(QStringLiteral(VELMORA_APP), E2E::Configured(cloud.address(QStringLiteral("config")))));
         QVERIFY2(w.WaitFor(QStringLiteral("LoginButton")), "the sign-in page shows");
         QVERIFY(w.Focus());
-        QVERIFY(w.TypeInto(QStringLiteral("InputEmail"), Email));
-        QVERIFY(w.TypeInto(QStringLiteral("InputPassword"), Password));
+        QVERIFY(w.Type(QStringLiteral("InputEmail"), Email));
+        QVERIFY(w.Type(QStringLiteral("InputPassword"), Password));
         QTRY_VERIFY(w.FieldShows(QStringLiteral("InputPassword"), Password));
         QVERIFY(w.Click(QStringLiteral("LoginButton")));
         QVERIFY2(CellOf(QStringLiteral("Bedroom")), "the overview shows the sensors");
-        QVERIFY(w.Screenshot(Shots, QStringLiteral("overview")));
+        QVERIFY(w.Screenshot(QStringLiteral("overview")));
 
         // Rename: the settings' rename row, the sensor's row, the prompt.
         OpenSettingsRow(1);
-        QVERIFY(w.WaitFor(QStringLiteral("ExplanationLabel"), text("STR_SELECT_CHANGE_NAME_SENSOR")));
-        QVERIFY(w.Screenshot(Shots, QStringLiteral("rename-list")));
+        QVERIFY(w.WaitFor(QStringLiteral("ExplanationLabel"), E2E::Text("STR_SELECT_CHANGE_NAME_SENSOR")));
+        QVERIFY(w.Screenshot(QStringLiteral("rename-list")));
         QVERIFY(w.Click(QStringLiteral("sensorName"), QStringLiteral("Bedroom")));
-        QVERIFY(w.WaitFor(QStringLiteral("alertMessage"), text("STR_INPUT_SENSOR_NAME")));
-        QVERIFY(w.TypeInto(QStringLiteral("promptField"), QStringLiteral("Kitchen")));
-        QVERIFY(w.Screenshot(Shots, QStringLiteral("rename-prompt")));
+        QVERIFY(w.WaitFor(QStringLiteral("alertMessage"), E2E::Text("STR_INPUT_SENSOR_NAME")));
+        QVERIFY(w.Type(QStringLiteral("promptField"), QStringLiteral("Kitchen")));
+        QVERIFY(w.Screenshot(QStringLiteral("rename-prompt")));
         QVERIFY(w.Click(QStringLiteral("alertAccept")));
-        QVERIFY(w.Dismiss(text("STR_CHANGE_NAME_COMPLETE")));
+        QVERIFY(w.Dismiss(E2E::Text("STR_CHANGE_NAME_COMPLETE")));
         BackToTheOverview();
         QVERIFY2(CellOf(QStringLiteral("Kitchen")), "the overview shows the new name");
         QVERIFY(!w.Find(QStringLiteral("SensorName"), QStringLiteral("Bedroom")));
-        QVERIFY(w.Screenshot(Shots, QStringLiteral("renamed")));
+        QVERIFY(w.Screenshot(QStringLiteral("renamed")));
 
         // The CO2 of the renamed sensor as the overview shows it, at the default thresholds.
         const auto co2 = InCell(QStringLiteral("Kitchen"), QStringLiteral("CO2"));
@@ -210,7 +194,7 @@ private slots:
         const int ppm = co2->text.toInt();
         QVERIFY2(ppm >= 400 && ppm < 1000, qPrintable(co2->text)); // comfortable at 1000 / 2000
         QVERIFY(InCell(QStringLiteral("Kitchen"), QStringLiteral("EnvAdvisorStr"))->text ==
-                text("STR_CO2_GREAT"));
+                E2E::Text("STR_CO2_GREAT"));
         QVERIFY(InkBecomes(QStringLiteral("Kitchen"), QStringLiteral("Green")));
         // Thresholds that put that reading at danger (or at caution below 500 ppm).
         const bool danger = ppm >= 500;
@@ -230,18 +214,18 @@ private slots:
         QVERIFY(TypeIntoEntry(QStringLiteral("mailAddressEntry"), QStringLiteral("friend@example.com")));
         QVERIFY(w.Click(QStringLiteral("addMailButton")));
         QTRY_COMPARE(Count(QStringLiteral("element:mailAddress")), 2);
-        QVERIFY(w.Screenshot(Shots, QStringLiteral("thresholds")));
+        QVERIFY(w.Screenshot(QStringLiteral("thresholds")));
         QVERIFY(w.Click(QStringLiteral("saveButton")));
-        QVERIFY(w.WaitFor(QStringLiteral("alertMessage"), text("STR_SAVED_THRESHOLD")));
-        QVERIFY(w.Find(QStringLiteral("alertMessage"), text("STR_SEND_MAIL")));
-        QVERIFY(w.Dismiss(text("STR_SAVED_THRESHOLD")));
+        QVERIFY(w.WaitFor(QStringLiteral("alertMessage"), E2E::Text("STR_SAVED_THRESHOLD")));
+        QVERIFY(w.Find(QStringLiteral("alertMessage"), E2E::Text("STR_SEND_MAIL")));
+        QVERIFY(w.Dismiss(E2E::Text("STR_SAVED_THRESHOLD")));
         BackToTheOverview();
-        const QString level = danger ? text("STR_CO2_BAD") : text("STR_CO2_NOT_GOOD");
+        const QString level = danger ? E2E::Text("STR_CO2_BAD") : E2E::Text("STR_CO2_NOT_GOOD");
         QTRY_VERIFY_WITH_TIMEOUT(
             InCell(QStringLiteral("Kitchen"), QStringLiteral("EnvAdvisorStr"))->text == level, 30000);
         QVERIFY(
             InkBecomes(QStringLiteral("Kitchen"), danger ? QStringLiteral("Red") : QStringLiteral("Orange")));
-        QVERIFY(w.Screenshot(Shots, QStringLiteral("overview-after-thresholds")));
+        QVERIFY(w.Screenshot(QStringLiteral("overview-after-thresholds")));
 
         // The confirmation mail's link, followed by its addressee; the page then shows it approved.
         const QJsonArray mails = cloud.control("GET", QStringLiteral("/outbox?to=friend%40example.com"))
@@ -256,7 +240,7 @@ private slots:
         QTRY_COMPARE(Count(QStringLiteral("element:mailAddress")), 2);
         QCOMPARE(Count(QStringLiteral("element:approval")), 1);
         QVERIFY(w.Find(QStringLiteral("InputHigh"), high));
-        QVERIFY(w.Screenshot(Shots, QStringLiteral("approved")));
+        QVERIFY(w.Screenshot(QStringLiteral("approved")));
         QVERIFY(w.Click(QStringLiteral("backButton")));
 
         // A week as CSV: the start date picked in the month view, the file through the save dialog.
@@ -270,20 +254,20 @@ private slots:
             QStringLiteral("day:%1-%2-%3").arg(first.year()).arg(first.month()).arg(first.day());
         if (!w.WaitFor(day, {}, 3000))
             QVERIFY(w.Click(QStringLiteral("previousMonth")));
-        QVERIFY(w.Screenshot(Shots, QStringLiteral("month-view")));
+        QVERIFY(w.Screenshot(QStringLiteral("month-view")));
         QVERIFY(w.Click(day));
-        QVERIFY(w.WaitUntilGone(QStringLiteral("monthView")));
+        QVERIFY(w.WaitGone(QStringLiteral("monthView"), 10000));
         QVERIFY(w.Click(QStringLiteral("CsvDaybutton")));
         // The save dialog opens on the documents folder with the name of the days found.
         const QString name = QStringLiteral("tovrin2w_%1_%2_day.csv")
                                  .arg(first.toString(Qt::ISODate), today.addDays(-1).toString(Qt::ISODate));
         QVERIFY2(w.WaitFor(QStringLiteral("fileNameTextField"), name), qPrintable(name));
         QVERIFY(w.WaitFor(QStringLiteral("label"), QStringLiteral("Documents")));
-        QVERIFY(w.Screenshot(Shots, QStringLiteral("save-dialog")));
-        QVERIFY(w.Click(QStringLiteral("label"), text("STR_SAVE")));
+        QVERIFY(w.Screenshot(QStringLiteral("save-dialog")));
+        QVERIFY(w.Click(QStringLiteral("label"), E2E::Text("STR_SAVE")));
         const QString saved = home.filePath(QStringLiteral("Documents/") + name);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(saved), 30000);
-        QVERIFY(w.Screenshot(Shots, QStringLiteral("saved")));
+        QVERIFY(w.Screenshot(QStringLiteral("saved")));
 
         // The file read back: the header, then every minute of the week of both sensors.
         QFile file(saved);

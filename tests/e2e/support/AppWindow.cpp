@@ -12,6 +12,26 @@
 
 namespace E2E {
 
+QProcessEnvironment Configured(const QString& config, const QString& locale)
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("VELMORA_CONFIG"), config);
+    env.insert(QStringLiteral("LANG"), locale);
+    env.insert(QStringLiteral("LC_ALL"), locale);
+    return env;
+}
+
+QString Text(const char* key)
+{
+    static const QJsonObject table = [] {
+        QFile file(QStringLiteral(VELMORA_TEXTS_TABLE));
+        if (!file.open(QIODevice::ReadOnly))
+            qWarning("no table of texts at %s", VELMORA_TEXTS_TABLE);
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }();
+    return table.value(QLatin1String(key)).toString().section(QStringLiteral("\r\n"), 0, 0);
+}
+
 AppWindow::AppWindow() = default;
 
 AppWindow::~AppWindow()
@@ -60,9 +80,9 @@ bool AppWindow::Start(const QString& program, const QProcessEnvironment& extra)
     env.insert(QStringLiteral("TMPDIR"), tmp_.path());
     env.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    // Under the sanitizer build the application is checked for memory errors as it runs; its
-    // leaks at the very end are not (the state of a whole GUI process that ends without tearing
-    // its network clients down).
+    // In the sanitizer build the application ends with TLS connections of its network threads
+    // still open, whose OpenSSL state (and Mesa's) LeakSanitizer reports at exit (a plain sign-in
+    // and close shows it too): memory errors are still caught as it runs, leaks at the end are not.
     if (env.contains(QStringLiteral("ASAN_OPTIONS")))
         env.insert(QStringLiteral("ASAN_OPTIONS"),
                    env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
@@ -72,13 +92,27 @@ bool AppWindow::Start(const QString& program, const QProcessEnvironment& extra)
     return app_.waitForStarted(5000);
 }
 
+bool AppWindow::EndedByItself(int ms)
+{
+    // It may have ended already, while the test waited for something else.
+    if (app_.state() != QProcess::NotRunning && !app_.waitForFinished(ms)) {
+        qWarning("the application still runs");
+        return false;
+    }
+    const bool clean = app_.exitStatus() == QProcess::NormalExit && app_.exitCode() == 0;
+    if (!clean)
+        qWarning("the application ended with status %d, exit code %d", int(app_.exitStatus()),
+                 app_.exitCode());
+    return clean;
+}
+
 bool AppWindow::Close(int ms)
 {
-    if (windowId_.isEmpty() || !XDisplay::RequestClose(x_, windowId_.toULong()))
+    if (windowId_.isEmpty() || !XDisplay::RequestClose(x_, windowId_.toULong())) {
+        qWarning("the window could not be asked to close");
         return false;
-    if (!app_.waitForFinished(ms))
-        return false;
-    return app_.exitStatus() == QProcess::NormalExit && app_.exitCode() == 0;
+    }
+    return EndedByItself(ms);
 }
 
 void AppWindow::Kill()
@@ -93,6 +127,12 @@ QByteArray AppWindow::Log() const
 {
     QFile f(LogPath());
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void AppWindow::ShowLogIfFailed() const
+{
+    if (QTest::currentTestFailed())
+        qWarning().noquote() << "the application's log:\n" << QString::fromUtf8(Log());
 }
 
 QList<Item> AppWindow::Items()
@@ -161,13 +201,29 @@ std::optional<Item> AppWindow::WaitEnabled(const QString& name, int ms)
 
 bool AppWindow::WaitGone(const QString& name, int ms)
 {
+    return WaitTextGone(name, QString(), ms);
+}
+
+bool AppWindow::WaitTextGone(const QString& name, const QString& textPart, int ms)
+{
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) {
-        if (!Find(name))
+        if (!Find(name, textPart))
             return true;
         QTest::qWait(100);
     }
+    return false;
+}
+
+bool AppWindow::FieldShows(const QString& layout, const QString& text)
+{
+    const auto outer = Find(layout);
+    if (!outer)
+        return false;
+    for (const Item& i : Items())
+        if (i.name == QLatin1String("textInputField") && outer->rect.contains(i.rect.center()))
+            return i.text == text;
     return false;
 }
 
@@ -183,6 +239,11 @@ bool AppWindow::xdotool(const QStringList& args)
         return false;
     }
     return true;
+}
+
+bool AppWindow::Focus()
+{
+    return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId_});
 }
 
 bool AppWindow::Click(const QString& name, const QString& textPart)
@@ -222,16 +283,8 @@ bool AppWindow::Answer(const QString& messagePart, bool accept, int ms)
                 qWarning("  an alert says \"%s\"", qPrintable(i.text));
         return false;
     }
-    if (!Click(accept ? QStringLiteral("alertAccept") : QStringLiteral("alertCancel")))
-        return false;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 10000) {
-        if (!Find(QStringLiteral("alertMessage"), messagePart))
-            return true;
-        QTest::qWait(100);
-    }
-    return false;
+    return Click(accept ? QStringLiteral("alertAccept") : QStringLiteral("alertCancel")) &&
+           WaitTextGone(QStringLiteral("alertMessage"), messagePart, 10000);
 }
 
 QImage AppWindow::Grab()
@@ -241,13 +294,28 @@ QImage AppWindow::Grab()
 
 bool AppWindow::Screenshot(const QString& folder, const QString& prefix, const QString& name)
 {
+    if (folder.isEmpty()) {
+        qWarning("no folder for the screenshots");
+        return false;
+    }
     QTest::qWait(500); // the newest frame on the screen
     const QImage shot = Grab();
     QDir().mkpath(folder);
-    return !shot.isNull() && shot.save(QStringLiteral("%1/e2e-%2-%3-%4.png")
-                                           .arg(folder, prefix)
-                                           .arg(++shots_, 2, 10, QLatin1Char('0'))
-                                           .arg(name));
+    const QString path = QStringLiteral("%1/e2e-%2%3-%4.png")
+                             .arg(folder, prefix.isEmpty() ? QString() : prefix + QLatin1Char('-'))
+                             .arg(++shots_, 2, 10, QLatin1Char('0'))
+                             .arg(name);
+    if (shot.isNull() || !shot.save(path)) {
+        qWarning("no screenshot %s", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+void AppWindow::ScreenshotsTo(const QString& folder, const QString& prefix)
+{
+    shotFolder_ = folder;
+    shotPrefix_ = prefix;
 }
 
 } // namespace E2E

@@ -472,6 +472,30 @@ private slots:
         QVERIFY(Await(scene.Detail()->PopAsync()).value);
     }
 
+    // No sensor gives notification settings: the controls stay as the layout makes them, and
+    // the durations show their default.
+    void accountWithoutSensors()
+    {
+        QVERIFY(scene.NewAccount({}));
+        QPointer<ChangeThresholdPage> page = Open();
+        QCOMPARE(page->tempDurationEntry()->Text(), QStringLiteral("10"));
+        QCOMPARE(page->co2DurationEntry()->Text(), QStringLiteral("10"));
+        QCOMPARE(page->tempNotificationValue()->Text(), QString());
+        for (Kit::Switch* s : {page->mailSwitch(), page->tempSwitch(), page->co2Switch()}) {
+            QVERIFY(!s->IsToggled());
+            QVERIFY(s->IsEnabled());
+        }
+        for (Kit::View* v : std::initializer_list<Kit::View*>{
+                 page->tempNotificationValue(), page->tempDurationEntry(), page->co2DurationEntry(),
+                 page->mailAddressEntry(), page->addMailButton()})
+            QVERIFY(v->IsEnabled());
+        const QList<Row> rows = RowsOf(page);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].address, scene.email);
+        QVERIFY(scene.Messages().isEmpty());
+        QVERIFY(Await(scene.Detail()->PopAsync()).value);
+    }
+
     void rowsAreBuiltAfreshOnEachAppearance()
     {
         QVERIFY(scene.NewAccount({"Desk"}));

@@ -1,6 +1,7 @@
 // The CSV export against the local cloud: the default and checked dates, the file of two sensors
 // with two day files each (names with a comma and a quote, read back by Python's RFC 4180
-// reader), the file name from the files found, no data, and every failure that must write nothing.
+// reader), a day file with its header only, the file name from the files found, no data, and
+// every failure that must write nothing (a failed write of the file too).
 // The file goes through the head's save service, with the dialog answered by the test.
 #include "pages/PageScene.h"
 
@@ -89,6 +90,30 @@ class SaveCsvPageTest : public QObject {
         return r.body;
     }
 
+    // The lines an export of these days must write for the model's sensors, from the raw day
+    // files: sensors in list order, files in day order, each file's header dropped, each line
+    // after its sensor's quoted name. The file `skip` (sensor id, day) is left out.
+    QStringList ExpectedLines(const QList<int>& days, const std::pair<QString, int>& skip = {})
+    {
+        QStringList expected;
+        for (const auto& s : CS::UserDataModel::Instance().Sensors().values()) {
+            const QString quoted = '"' + QString(*s->name).replace("\"", "\"\"") + "\",";
+            for (int d : days) {
+                if (*s->sensorId == skip.first && d == skip.second)
+                    continue;
+                // The cloud ends every line of a day file with CR LF, the last one too.
+                QStringList lines =
+                    QString::fromUtf8(RawDayFile(*s->sensorId, today.addDays(d))).split("\r\n");
+                if (lines.size() <= 3 || !lines.takeLast().isEmpty())
+                    qWarning() << "not a day file of readings:" << lines.mid(0, 3);
+                lines.removeFirst();
+                for (const QString& l : lines)
+                    expected << quoted + l;
+            }
+        }
+        return expected;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -153,26 +178,17 @@ private slots:
         QCOMPARE(picker.asked.size(), 1);
         QCOMPARE(picker.asked[0].suggestedName, SaveCsvPage::FileName(today.addDays(-3), today.addDays(-2)));
         QCOMPARE(picker.asked[0].nameFilters, QStringList{"CSV (*.csv *.CSV)"});
+        // The bucket is asked about before each of the four downloads.
+        QStringList storage;
+        for (const Recorded& r : scene.f.Requests("storage"))
+            storage << r.method();
+        QCOMPARE(storage.join(' '), QStringLiteral("HEAD GET HEAD GET HEAD GET HEAD GET"));
 
-        // The expected text, built from the raw day files: sensors in list order, files in
-        // day order, each file's header dropped, each line after its sensor's quoted name.
         const QList<CS::SensorSettingsPtr> sensors = CS::UserDataModel::Instance().Sensors().values();
-        QStringList expected{QString::fromLatin1(SaveCsvPage::HeaderLine)};
-        int dataLines = 0;
-        for (const auto& s : sensors) {
-            const QString quoted = '"' + QString(*s->name).replace("\"", "\"\"") + "\",";
-            for (int d : {-3, -2}) {
-                // The cloud ends every line of a day file with CR LF, the last one too.
-                QStringList lines =
-                    QString::fromUtf8(RawDayFile(*s->sensorId, today.addDays(d))).split("\r\n");
-                QVERIFY(lines.size() > 3);
-                QCOMPARE(lines.takeLast(), QString());
-                lines.removeFirst();
-                for (const QString& l : lines)
-                    expected << quoted + l;
-                dataLines += int(lines.size());
-            }
-        }
+        const QStringList lines = ExpectedLines({-3, -2});
+        const int dataLines = int(lines.size());
+        QVERIFY(dataLines > 4 * 2);
+        const QStringList expected = QStringList{QString::fromLatin1(SaveCsvPage::HeaderLine)} + lines;
         const QByteArray written = ReadFile(Saved());
         QCOMPARE(QString::fromUtf8(written), expected.join("\r\n"));
         QVERIFY(!written.endsWith('\n'));
@@ -227,6 +243,43 @@ private slots:
         QCOMPARE(picker.asked.size(), 1);
         QCOMPARE(picker.asked[0].suggestedName, SaveCsvPage::FileName(today.addDays(-2), today.addDays(-1)));
         QVERIFY(ReadFile(Saved()).startsWith(SaveCsvPage::HeaderLine));
+    }
+
+    // One of four day files holds its header alone: it adds no line, the others stay whole, and
+    // the name still has the days of all files found.
+    void headerOnlyDayFileAddsNothing()
+    {
+        QVERIFY(scene.NewAccount({"Desk", "Hall"}, 4));
+        QPointer<SaveCsvPage> page = Open();
+        const QString first = CS::UserDataModel::Instance().Sensors().keys().first();
+        const QStringList lines = ExpectedLines({-3, -2}, {first, -3});
+        const QString bucket = scene.f.cloud.appConfig().value("BUCKET_NAME").toString();
+        QVERIFY(scene.Fault({{"service", "storage"},
+                             {"method", "GET"},
+                             {"path", '/' + bucket + '/' + first + '/' +
+                                          today.addDays(-3).toString(Qt::ISODate) + " day.csv"},
+                             {"kind", "firstLine"}}));
+        QVERIFY(Export(page, -3, -2, today));
+        QVERIFY2(scene.alerts.History().isEmpty(), qPrintable(scene.Messages().join('|')));
+        const QStringList expected = QStringList{QString::fromLatin1(SaveCsvPage::HeaderLine)} + lines;
+        QCOMPARE(QString::fromUtf8(ReadFile(Saved())), expected.join("\r\n"));
+        QCOMPARE(picker.asked.size(), 1);
+        QCOMPARE(picker.asked[0].suggestedName, SaveCsvPage::FileName(today.addDays(-3), today.addDays(-2)));
+    }
+
+    // The save service cannot write where the dialog pointed: an error, no file.
+    void failedWriteIsAnError()
+    {
+        QVERIFY(scene.NewAccount({"Desk"}, 3));
+        QPointer<SaveCsvPage> page = Open();
+        picker.answer = out.filePath("no such folder/export.csv");
+        QVERIFY(Export(page, -2, -1, today));
+        QCOMPARE(picker.asked.size(), 1);
+        QCOMPARE(scene.LastTitle(), AppResources::STR_ERR());
+        QCOMPARE(scene.Messages(), QStringList{AppResources::INVALID_NETWORK()});
+        QVERIFY(!QFile::exists(*picker.answer));
+        QVERIFY(!page->busyScreen()->IsVisible() && !page->busyIndicator()->IsVisible());
+        QVERIFY(scene.IsShown(page));
     }
 
     void daysWithoutData_data()

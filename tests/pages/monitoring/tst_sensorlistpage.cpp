@@ -1,6 +1,6 @@
 // The sensor management list against the local cloud: rename, delete and firmware update of the
 // tapped sensor (tied to its row by id), their refusals and failures, the offline and up-to-date
-// answers, and taps that come while an action runs.
+// answers, and taps that come while an action runs, and a failure that no action handles.
 #include "pages/PageScene.h"
 
 #include "pages/AddSensorPage.h"
@@ -80,6 +80,14 @@ class SensorListPageTest : public QObject {
         return release_;
     }
     int release_ = 30000000;
+    // The first two sensors (namesakes in these tests) as the model enumerates them: a look-up
+    // by name finds the earlier one, so the tests tap the later.
+    std::pair<QString, QString> Twins() const
+    {
+        const QStringList order = UserDataModel::Instance().Sensors().keys();
+        const bool inOrder = order.indexOf(scene.sensorIds[0]) < order.indexOf(scene.sensorIds[1]);
+        return {scene.sensorIds[inOrder ? 0 : 1], scene.sensorIds[inOrder ? 1 : 0]};
+    }
     void Advance(int seconds)
     {
         scene.Control("POST", "/clock", {{"advanceSeconds", seconds}});
@@ -122,7 +130,7 @@ private slots:
     {
         QVERIFY(scene.NewAccount({"Twin", "Twin", "Hall"}));
         QPointer<SensorListPage> page = Open(SELECT_ACTION::ACTION_CHANGE_NAME);
-        const QString second = scene.sensorIds[1];
+        const auto [earlier, second] = Twins();
         scene.alerts.AnswerNextPrompt(QStringLiteral("Kitchen"));
         scene.alerts.AnswerNext(false);
         QVERIFY(TapAndWait(page, second));
@@ -142,9 +150,70 @@ private slots:
         QCOMPARE(scene.LastMessage(), AppResources::STR_CHANGE_NAME_COMPLETE());
         QTRY_VERIFY(page.isNull()); // popped, and gone once its handler ended
         // The model was reloaded from the cloud: only the tapped sensor has the new name.
-        QCOMPARE(NameOf(scene.sensorIds[0]), QStringLiteral("Twin"));
+        QCOMPARE(NameOf(earlier), QStringLiteral("Twin"));
         QCOMPARE(NameOf(second), QStringLiteral("Kitchen"));
         QCOMPARE(scene.Requests("GET", "/sensors").size(), 1);
+    }
+
+    // Two sensors of one name: the action and the answer are about the tapped one, whichever of
+    // the two comes first in the model.
+    void actionsTieTheRowToItsSensorById_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("delete") << int(SELECT_ACTION::ACTION_DELETE_SENSOR)
+                                << AppResources::STR_SENSOR_INITIALIZE_COMPLETE();
+        QTest::newRow("firmware update")
+            << int(SELECT_ACTION::ACTION_FW_UPDATE) << AppResources::STR_COMPLETE_UPDATE_FIRMWARE();
+        QTest::newRow("offline") << int(SELECT_ACTION::ACTION_FW_UPDATE)
+                                 << AppResources::STR_OFFLINE_WARNING();
+        QTest::newRow("up to date") << int(SELECT_ACTION::ACTION_FW_UPDATE) << AppResources::STR_LATAST_FW();
+    }
+    void actionsTieTheRowToItsSensorById()
+    {
+        QFETCH(int, action);
+        QFETCH(QString, answer);
+        QVERIFY(scene.NewAccount({"Twin", "Twin", "Hall"}));
+        const auto [earlier, tapped] = Twins();
+        if (action == int(SELECT_ACTION::ACTION_FW_UPDATE)) {
+            const int latest = Release();
+            const bool update = answer == AppResources::STR_COMPLETE_UPDATE_FIRMWARE();
+            Firmware(earlier, "2.0.0", latest);
+            Firmware(tapped, update ? "1.9.0" : "2.0.0", update ? latest - 1 : latest);
+            scene.Control("POST", "/settings", {{"updateDelaySeconds", 0}});
+            // The one twin offline, the other online: the answer tells which one was asked about.
+            if (!update) {
+                const QString offline = answer == AppResources::STR_OFFLINE_WARNING() ? tapped : earlier;
+                scene.Control("POST", "/sensors/online", {{"sensorId", offline}, {"online", false}});
+                Advance(11 * 60);
+            }
+        }
+        QPointer<SensorListPage> page = Open(static_cast<SELECT_ACTION>(action));
+        if (answer != AppResources::STR_OFFLINE_WARNING() && answer != AppResources::STR_LATAST_FW())
+            scene.alerts.AnswerNext(true);
+        {
+            const TimeScale fast(0.02);
+            QVERIFY(TapAndWait(page, tapped));
+        }
+        QCOMPARE(scene.LastMessage(), answer);
+        if (action == int(SELECT_ACTION::ACTION_DELETE_SENSOR)) {
+            const QList<Recorded> deletes = scene.Requests("DELETE", "/sensors/");
+            QCOMPARE(deletes.size(), 1);
+            QCOMPARE(deletes[0].raw.value("path").toString(), "/prod/sensors/" + tapped);
+            QTRY_VERIFY(page.isNull());
+            QVERIFY(UserDataModel::Instance().Sensors().contains(earlier));
+            QVERIFY(!UserDataModel::Instance().Sensors().contains(tapped));
+        } else if (answer == AppResources::STR_COMPLETE_UPDATE_FIRMWARE()) {
+            const QList<Recorded> updates = scene.Requests("POST", "/sensors/");
+            QCOMPARE(updates.size(), 1);
+            QCOMPARE(updates[0].raw.value("path").toString(), "/prod/sensors/" + tapped + "/update");
+            QVERIFY(scene.Requests("GET", "/version/sensors/" + earlier).isEmpty());
+            QTRY_VERIFY(page.isNull());
+        } else {
+            QVERIFY(scene.Requests("POST", "/sensors").isEmpty());
+            QVERIFY(scene.IsShown(page));
+        }
+        scene.Control("POST", "/settings", {{"updateDelaySeconds", 20}});
     }
 
     void renameThatSendsNothing_data()
@@ -219,7 +288,18 @@ private slots:
     void deleteAsksFirstAndLeavesThePage()
     {
         QVERIFY(scene.NewAccount({"Desk", "Hall"}));
+        const auto menu = [this] {
+            QStringList rows;
+            for (const auto* item : scene.Shell()->FlyoutMenu()->FlyoutPageItems())
+                rows << item->Title() + '>' + item->SensorId();
+            return rows;
+        };
         QPointer<SensorListPage> page = Open(SELECT_ACTION::ACTION_DELETE_SENSOR);
+        const QStringList menuBefore = menu();
+        QCOMPARE(menuBefore.size(), 3);
+        // The menu's sensor row leads to the first sensor, which stays.
+        const QString gone = UserDataModel::Instance().SensorList().last()->sensorId.value_or(QString());
+        const QString kept = UserDataModel::Instance().SensorList().first()->sensorId.value_or(QString());
         scene.alerts.AnswerNext(false);
         QVERIFY(TapAndWait(page, scene.sensorIds[0]));
         QCOMPARE(scene.alerts.History().first().alert.message,
@@ -229,11 +309,13 @@ private slots:
         QVERIFY(scene.IsShown(page));
 
         scene.alerts.AnswerNext(true);
-        QVERIFY(TapAndWait(page, scene.sensorIds[0]));
-        QCOMPARE(scene.Requests("DELETE", "/sensors/" + scene.sensorIds[0]).size(), 1);
+        QVERIFY(TapAndWait(page, gone));
+        QCOMPARE(scene.Requests("DELETE", "/sensors/" + gone).size(), 1);
         QCOMPARE(scene.LastTitle(), AppResources::STR_SENSOR_INITIALIZE_COMPLETE_TITLE());
         QTRY_VERIFY(page.isNull());
-        QCOMPARE(UserDataModel::Instance().Sensors().keys(), QStringList{scene.sensorIds[1]});
+        QCOMPARE(UserDataModel::Instance().Sensors().keys(), QStringList{kept});
+        QTest::qWait(50); // a rebuild would come on a later turn of the event loop
+        QCOMPARE(menu(), menuBefore);
         // One of several: only the list page went; the overview is still the root.
         QVERIFY2(qobject_cast<SensorDataPage*>(scene.Detail()->RootPage()),
                  scene.Detail()->RootPage()->metaObject()->className());
@@ -337,6 +419,65 @@ private slots:
             QCOMPARE(polls, SensorListPage::FirmwarePolls);
         }
         scene.Control("POST", "/settings", {{"updateDelaySeconds", 20}});
+    }
+
+    // A poll that fails outright (not a reply without a version) ends the wait at once.
+    void firmwarePollThatFailsEndsTheUpdate()
+    {
+        QVERIFY(scene.NewAccount({"Desk"}));
+        const QString id = scene.sensorIds[0];
+        const int latest = Release();
+        Firmware(id, "1.9.0", latest - 1);
+        QPointer<SensorListPage> page = Open(SELECT_ACTION::ACTION_FW_UPDATE);
+        QVERIFY(scene.Fault({{"path", "/prod/version/sensors/*"}, {"method", "GET"}, {"kind", "html502"}}));
+        scene.alerts.AnswerNext(true);
+        {
+            const TimeScale fast(0.02);
+            QVERIFY(TapAndWait(page, id));
+        }
+        QCOMPARE(scene.Requests("POST", "/sensors/" + id + "/update").size(), 1);
+        QCOMPARE(scene.Requests("GET", "/version/sensors/" + id).size(), 1);
+        QCOMPARE(scene.LastTitle(), AppResources::STR_ERR());
+        QCOMPARE(scene.LastMessage(), AppResources::STR_FIRMWARE_UPDATE_FAIL());
+        QTRY_VERIFY(page.isNull());
+    }
+
+    // A failure no action handles (here the first question fails: the script answers it as the
+    // other kind of dialog) still ends with the action's own failure text and no overlay.
+    void unhandledFailureShowsTheActionsFailure_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("delete") << int(SELECT_ACTION::ACTION_DELETE_SENSOR)
+                                << AppResources::STR_ERR_FAILED_TO_DELETE_SENSOR();
+        QTest::newRow("rename") << int(SELECT_ACTION::ACTION_CHANGE_NAME)
+                                << AppResources::STR_ERR_FAILED_TO_CHANGE_NAME();
+        QTest::newRow("firmware update")
+            << int(SELECT_ACTION::ACTION_FW_UPDATE) << AppResources::STR_FIRMWARE_UPDATE_FAIL();
+    }
+    void unhandledFailureShowsTheActionsFailure()
+    {
+        QFETCH(int, action);
+        QFETCH(QString, message);
+        QVERIFY(scene.NewAccount({"Desk"}));
+        const QString id = scene.sensorIds[0];
+        if (action == int(SELECT_ACTION::ACTION_FW_UPDATE))
+            Firmware(id, "1.9.0", Release() - 1);
+        QPointer<SensorListPage> page = Open(static_cast<SELECT_ACTION>(action));
+        if (action == int(SELECT_ACTION::ACTION_CHANGE_NAME))
+            scene.alerts.AnswerNext(true);
+        else
+            scene.alerts.AnswerNextPrompt(QStringLiteral("yes"));
+        QVERIFY(TapAndWait(page, id));
+        QCOMPARE(scene.alerts.History().size(), 2);
+        QCOMPARE(scene.LastTitle(), AppResources::STR_ERR());
+        QCOMPARE(scene.LastMessage(), message);
+        QVERIFY(!page->ViewModel()->IsBusy());
+        QVERIFY(!page->busyScreen()->IsVisible());
+        QVERIFY(scene.IsShown(page));
+        QVERIFY(scene.Requests("DELETE", "/sensors").isEmpty());
+        QVERIFY(scene.Requests("PATCH", "/sensors").isEmpty());
+        QVERIFY(scene.Requests("POST", "/sensors").isEmpty());
     }
 
     void firmwareRequestRefused()

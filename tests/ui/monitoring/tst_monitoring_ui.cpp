@@ -239,6 +239,45 @@ private slots:
         // Theme text and theme fields.
         const QColor text = s.named("thresholdTitle")->property("color").value<QColor>();
         QCOMPARE(text, dark ? QColor(Qt::white) : QColor(Qt::black));
+        for (const char* entry :
+             {"tempNotificationValue", "tempDurationEntry", "co2DurationEntry", "mailAddressEntry"}) {
+            QQuickItem* field = s.named(entry);
+            QVERIFY2(field, entry);
+            const auto* background = field->property("background").value<QQuickItem*>();
+            QCOMPARE(background->property("color").value<QColor>(),
+                     dark ? QColor(112, 128, 144) : QColor(Qt::white));
+            QCOMPARE(field->property("color").value<QColor>(), text);
+        }
+        // The address is typed as it is: no dictionary corrects or completes it.
+        const auto hints =
+            Qt::InputMethodHints(s.named("mailAddressEntry")->property("inputMethodHints").toInt());
+        QVERIFY(hints.testFlag(Qt::ImhNoPredictiveText));
+        // The bar's grid keeps its third row.
+        QCOMPARE(s.named("barGridRow2")->height(), 40.0);
+        // Every mail row shows whole: nothing of it under the scroll bar or cut off.
+        QQuickItem* rowsArea = s.named("mailAddressScroll");
+        QQuickItem* bar = s.named("mailAddressScrollBar");
+        QVERIFY(rowsArea && bar);
+        const auto areaRect = [rowsArea] {
+            return rowsArea->mapRectToScene(QRectF(0, 0, rowsArea->width(), rowsArea->height()));
+        };
+        // The area takes its width once the rows are laid out.
+        QTRY_COMPARE(areaRect().center().x(), s.root()->width() / 2);
+        QVERIFY(bar->isVisible());
+        const QRectF area = areaRect();
+        const qreal barLeft = bar->mapToScene(QPointF(0, 0)).x();
+        QStringList shown;
+        for (QQuickItem* t : texts(s.named("mailAddressStack"))) {
+            const QRectF r = t->mapRectToScene(QRectF(0, 0, t->width(), t->height()));
+            QVERIFY2(r.left() >= area.left() && r.right() <= barLeft,
+                     qPrintable(QStringLiteral("%1: %2..%3, bar at %4")
+                                    .arg(textOf(t))
+                                    .arg(r.left())
+                                    .arg(r.right())
+                                    .arg(barLeft)));
+            shown << textOf(t);
+        }
+        QCOMPARE(shown.count(AppResources::STR_DELETE()), 2);
         for (QQuickItem* t : texts(s.root()))
             QVERIFY2(missingGlyphs(t) == 0, qPrintable(textOf(t)));
         s.Shot(QStringLiteral("threshold-") + lang);
