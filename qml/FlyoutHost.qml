@@ -7,6 +7,13 @@ Item {
     id: host
     property var page: null
     readonly property bool presented: page ? page.IsPresented : false
+    // The menu's layout is built the first time the menu opens, then kept: closed, the menu shows
+    // nothing, and the window's first page does not wait for it.
+    property bool menuBuilt: presented
+    onPresentedChanged: {
+        if (host.presented)
+            host.menuBuilt = true
+    }
 
     PageHost {
         objectName: "flyoutDetail"
@@ -42,7 +49,7 @@ Item {
         transitions: Transition { NumberAnimation { property: "x"; duration: 150 } }
         PageHost {
             anchors.fill: parent
-            page: host.page ? host.page.Flyout : null
+            page: host.menuBuilt && host.page ? host.page.Flyout : null
         }
     }
 }

@@ -89,6 +89,7 @@ private:
 };
 
 std::function<bool(const QUrl&)> launchHandler;
+Connectivity* connectivity = nullptr;
 
 } // namespace
 
@@ -151,13 +152,12 @@ void NetlinkAddressSource::drain()
         emit Changed();
 }
 
-Connectivity::Connectivity() : QObject(QCoreApplication::instance())
+Connectivity::Connectivity(std::unique_ptr<ConnectivitySource> source) : QObject(QCoreApplication::instance())
 {
     installAddresses(std::make_unique<NetlinkAddressSource>());
-    std::unique_ptr<ConnectivitySource> source;
     // NetworkManager's view when it runs; GLib's monitor misses route changes in containers,
     // so without NetworkManager the kernel's routes decide.
-    if (QNetworkInformation::loadBackendByName(QStringLiteral("networkmanager"))) {
+    if (!source && QNetworkInformation::loadBackendByName(QStringLiteral("networkmanager"))) {
         if (auto* info = QNetworkInformation::instance();
             info && info->reachability() != QNetworkInformation::Reachability::Unknown)
             source = std::make_unique<NetworkInformationSource>(info);
@@ -169,8 +169,9 @@ Connectivity::Connectivity() : QObject(QCoreApplication::instance())
 
 Connectivity* Connectivity::Instance()
 {
-    static Connectivity* instance = new Connectivity();
-    return instance;
+    if (!connectivity)
+        connectivity = new Connectivity(nullptr);
+    return connectivity;
 }
 
 NetworkAccess Connectivity::NetworkAccess()
@@ -180,7 +181,12 @@ NetworkAccess Connectivity::NetworkAccess()
 
 void Connectivity::SetSource(std::unique_ptr<ConnectivitySource> source)
 {
-    Instance()->install(std::move(source));
+    // A source set before the first question replaces the default before it is made: loading
+    // the network-state backend (its plugin, GLib, D-Bus) would be wasted.
+    if (!connectivity)
+        connectivity = new Connectivity(std::move(source));
+    else
+        connectivity->install(std::move(source));
 }
 
 QString Connectivity::SourceName()

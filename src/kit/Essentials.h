@@ -83,7 +83,8 @@ signals:
     void NetworkAddressChanged();
 
 private:
-    Connectivity();
+    // Without a source: the default one.
+    explicit Connectivity(std::unique_ptr<ConnectivitySource> source);
     void install(std::unique_ptr<ConnectivitySource> source);
     void installAddresses(std::unique_ptr<AddressChangeSource> source);
     std::unique_ptr<ConnectivitySource> source_;

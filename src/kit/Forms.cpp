@@ -6,10 +6,17 @@
 #include "ImageSources.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QImageReader>
 #include <QJSEngine>
+#include <QLibrary>
+#include <QLibraryInfo>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QThread>
 #include <stdexcept>
 
 namespace Velmora::Kit {
@@ -18,6 +25,55 @@ bool initialized = false;
 QList<ControlKind> controlKinds;
 QStringList launchArguments;
 Shell* shell = nullptr;
+QThread* warmUp = nullptr;
+
+// Loads (without registering: that stays with the engine's loader) the plugin library of an
+// installed Qt Quick module, as named by its qmldir.
+void PreloadModulePlugin(const QString& module)
+{
+    const QString folder = QLibraryInfo::path(QLibraryInfo::QmlImportsPath) + QLatin1Char('/') + module;
+    QFile qmldir(folder + QStringLiteral("/qmldir"));
+    if (!qmldir.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    while (!qmldir.atEnd()) {
+        const QList<QByteArray> words = qmldir.readLine().simplified().split(' ');
+        if (words.size() >= 2 && words.first() == "plugin") {
+            QLibrary library(folder + QLatin1Char('/') + QString::fromUtf8(words.at(1)));
+            library.load();
+            return;
+        }
+    }
+}
+
+// What the first page takes from the system before it can show, read on a thread of its own
+// while this thread makes the window and chooses the first page: the plugin libraries of the
+// modules that the hosts and the controls import (the engine's loader then only registers
+// their types), the font database (the system's font configuration and list), the fallback
+// fonts of the signs the layouts use beside Latin text (degree Celsius, fullwidth percent), the
+// bold face, and the image format plugins that the first image load lists.
+void StartWarmUp(bool charts)
+{
+    if (warmUp || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    warmUp = QThread::create([charts] {
+        PreloadModulePlugin(QStringLiteral("QtQuick/Layouts"));
+        PreloadModulePlugin(QStringLiteral("QtQuick/Templates"));
+        if (charts)
+            PreloadModulePlugin(QStringLiteral("QtCharts"));
+        QFontDatabase::families();
+        QFont text;
+        QFontMetricsF(text).horizontalAdvance(QStringLiteral("0.0 ppm \u2103 \uFF05"));
+        text.setBold(true);
+        QFontMetricsF(text).horizontalAdvance(QStringLiteral("0.0"));
+        QImageReader::supportedImageFormats();
+    });
+    warmUp->start();
+    static const bool waitAtEnd = [] {
+        qAddPostRoutine(&Forms::WaitForWarmUp);
+        return true;
+    }();
+    Q_UNUSED(waitAtEnd);
+}
 } // namespace
 
 QString ControlKindName(ControlKind kind)
@@ -87,6 +143,16 @@ void Forms::Init(const QStringList& arguments, const QList<ControlKind>& control
     controlKinds = controls;
     AlertPresenter::Install(Shell::Instance()->Alerts());
     initialized = true;
+    StartWarmUp(controls.contains(ControlKind::Chart));
+}
+
+void Forms::WaitForWarmUp()
+{
+    if (!warmUp)
+        return;
+    warmUp->wait();
+    delete warmUp;
+    warmUp = nullptr;
 }
 
 bool Forms::IsInitialized()
@@ -125,6 +191,7 @@ QCoro::Task<> Forms::LoadApplication(Application* app)
 
 void Forms::ResetForTests()
 {
+    WaitForWarmUp();
     initialized = false;
     controlKinds.clear();
     launchArguments.clear();
@@ -136,6 +203,7 @@ ShellWindow::ShellWindow(QObject* parent) : QObject(parent) {}
 
 ShellWindow::~ShellWindow()
 {
+    Forms::WaitForWarmUp();
     if (window_)
         delete window_.data();
 }

@@ -67,6 +67,10 @@ public:
     // Hands the application to the kit: stores, presenter, the shell; then its OnStart.
     static QCoro::Task<> LoadApplication(Application* app);
     static void ResetForTests();
+    // Waits for what Init began to read on a thread of its own (the first page's plugin
+    // libraries, fonts and image formats); the shell window and the end of the application wait
+    // for it.
+    static void WaitForWarmUp();
 };
 
 // The window that renders the shell (qrc:/qt/qml/Velmora/Shell.qml) for the current shell.

@@ -103,7 +103,7 @@ QCoro::Task<> App::ChooseFirstPage()
 
 QList<QUrl> App::StartLayouts() const
 {
-    return {FlyoutMenuPage::LayoutUrl(), SensorDataPage::LayoutUrl()};
+    return {SensorDataPage::LayoutUrl(), FlyoutMenuPage::LayoutUrl()};
 }
 
 void App::showFirstPage(Kit::Page* page)

@@ -46,7 +46,8 @@ public:
     // and saves the stores. A failing save is logged; it never fails.
     static QCoro::Task<> RemoveStoredTokens();
 
-    // The shell's menu and the overview: the first page of a start with a stored sign-in.
+    // The overview and the shell's menu (built when the menu first opens): the first page of a
+    // start with a stored sign-in.
     QList<QUrl> StartLayouts() const override;
 
 signals:
