@@ -46,13 +46,7 @@ QString changeRefusalMessage(const IdentityFailure& failure)
 
 AccountSettingPage::AccountSettingPage(QObject* parent) : Kit::ContentPage(parent)
 {
-    PageTitle_.SetText(AppResources::STR_ACCOUNT_SETTINGS());
-    PageTitle_.SetIsBold(true);
-    PageTitle_.SetFontSize(QStringLiteral("Medium"));
-    PageTitle_.SetHorizontalTextAlignment(QStringLiteral("Center"));
-    PageTitle_.SetTextColor(Qt::white);
-    PageTitle_.SetMargin(-70, 0, 0, 0);
-    SetTitleView(&PageTitle_);
+    ShowBarTitle(this, PageTitle_, AppResources::STR_ACCOUNT_SETTINGS(), QMarginsF(-70, 0, 0, 0));
 
     LabelMailAddress_.SetFontSize(QStringLiteral("Small"));
     for (Kit::Entry* entry : {&CurrentPasswordEntry_, &NewPasswordEntry_, &NewPasswordConfirmEntry_}) {

@@ -1,6 +1,7 @@
 #include "AddSensorPage.h"
 #include "App.h"
 #include "MacAddressPage.h"
+#include "PageHelpers.h"
 #include "WpsDescriptionPage.h"
 
 #include "kit/PageTypes.h"
@@ -17,13 +18,7 @@ VELMORA_PAGE_TYPE(AddSensorPage)
 
 AddSensorPage::AddSensorPage(QObject* parent) : Kit::ContentPage(parent)
 {
-    PageTitle_.SetText(AppResources::STR_ADD_SENSOR());
-    PageTitle_.SetTextColor(Qt::white);
-    PageTitle_.SetFontSize(QStringLiteral("Medium"));
-    PageTitle_.SetIsBold(true);
-    PageTitle_.SetHorizontalTextAlignment(QStringLiteral("Center"));
-    PageTitle_.SetMargin(-60, 0, 0, 0);
-    SetTitleView(&PageTitle_);
+    ShowBarTitle(this, PageTitle_, AppResources::STR_ADD_SENSOR(), QMarginsF(-60, 0, 0, 0));
     AddSensorMacButton_.SetText(AppResources::STR_ADD_NEW_SENSOR());
     AddSensorMacButton_.SetTextColor(Qt::white);
     AddSensorMacButton_.SetBackgroundColor(QColor(70, 130, 180));

@@ -35,13 +35,7 @@ void AppSettingMenuItem::setBackColor(const QColor& c)
 
 AppSettingPage::AppSettingPage(QObject* parent) : Kit::ContentPage(parent)
 {
-    PageTitle_.SetText(AppResources::STR_SETTING());
-    PageTitle_.SetIsBold(true);
-    PageTitle_.SetFontSize(QStringLiteral("Medium"));
-    PageTitle_.SetHorizontalTextAlignment(QStringLiteral("Center"));
-    PageTitle_.SetTextColor(Qt::white);
-    PageTitle_.SetMargin(-70, 0, 0, 0);
-    SetTitleView(&PageTitle_);
+    ShowBarTitle(this, PageTitle_, AppResources::STR_SETTING(), QMarginsF(-70, 0, 0, 0));
 
     const auto text = [](const char* key) {
         return AppResources::ResourceManager().GetString(QString::fromLatin1(key), AppResources::Culture);

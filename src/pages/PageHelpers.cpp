@@ -28,6 +28,17 @@ QCoro::Task<bool> AskYesNo(Kit::Page* page, QString title, QString message)
     co_return answer;
 }
 
+void ShowBarTitle(Kit::Page* page, Kit::Label& title, const QString& text, QMarginsF margin)
+{
+    title.SetText(text);
+    title.SetIsBold(true);
+    title.SetFontSize(QStringLiteral("Medium"));
+    title.SetHorizontalTextAlignment(QStringLiteral("Center"));
+    title.SetTextColor(Qt::white);
+    title.SetMargin(margin.left(), margin.top(), margin.right(), margin.bottom());
+    page->SetTitleView(&title);
+}
+
 QCoro::Task<> SaveStoresQuietly(const char* operation)
 {
     Kit::Application* app = Kit::Application::Current();

@@ -56,13 +56,7 @@ QString SaveCsvPage::BUCKET_NAME()
 
 SaveCsvPage::SaveCsvPage(QObject* parent) : Kit::ContentPage(parent)
 {
-    PageTitle_.SetText(AppResources::STR_SAVE_CSV());
-    PageTitle_.SetIsBold(true);
-    PageTitle_.SetFontSize(QStringLiteral("Medium"));
-    PageTitle_.SetTextColor(Qt::white);
-    PageTitle_.SetHorizontalTextAlignment(QStringLiteral("Center"));
-    PageTitle_.SetMargin(-40, 0, 0, 0);
-    SetTitleView(&PageTitle_);
+    ShowBarTitle(this, PageTitle_, AppResources::STR_SAVE_CSV(), QMarginsF(-40, 0, 0, 0));
     SavePeriod_.SetText(AppResources::STR_CSV_PERIOD());
     SavePeriod_.SetIsBold(true);
     SavePeriod_.SetFontSize(QStringLiteral("Large"));

@@ -20,13 +20,7 @@ using namespace ViewModel::DataClass;
 
 SensorListPage::SensorListPage(SELECT_ACTION _action, QObject* parent) : Kit::ContentPage(parent)
 {
-    PageTitle_.SetText(AppResources::STR_INITIALIZE_SENSOR());
-    PageTitle_.SetIsBold(true);
-    PageTitle_.SetFontSize(QStringLiteral("Medium"));
-    PageTitle_.SetTextColor(Qt::white);
-    PageTitle_.SetHorizontalTextAlignment(QStringLiteral("Center"));
-    PageTitle_.SetMargin(-70, 0, 0, 0);
-    SetTitleView(&PageTitle_);
+    ShowBarTitle(this, PageTitle_, AppResources::STR_INITIALIZE_SENSOR(), QMarginsF(-70, 0, 0, 0));
     ExplanationLabel_.SetFontSize(QStringLiteral("Medium"));
     ExplanationLabel_.SetHorizontalOptions(QStringLiteral("Center"));
     sensorList_.SetWidthRequest(800);

@@ -1,5 +1,6 @@
 #include "WebManualPage.h"
 #include "App.h"
+#include "PageHelpers.h"
 
 #include "kit/Config.h"
 #include "kit/PageTypes.h"
@@ -11,13 +12,7 @@ using Resources::AppResources;
 
 WebManualPage::WebManualPage(QObject* parent) : Kit::ContentPage(parent)
 {
-    PageTitle_.SetText(AppResources::STR_WEB_MANUAL());
-    PageTitle_.SetIsBold(true);
-    PageTitle_.SetFontSize(QStringLiteral("Medium"));
-    PageTitle_.SetHorizontalTextAlignment(QStringLiteral("Center"));
-    PageTitle_.SetTextColor(Qt::white);
-    PageTitle_.SetMargin(-70, 0, 0, 0);
-    SetTitleView(&PageTitle_);
+    ShowBarTitle(this, PageTitle_, AppResources::STR_WEB_MANUAL(), QMarginsF(-70, 0, 0, 0));
     manual_.SetSource(QUrl(Kit::Config::Get(QStringLiteral("WEB_MANUAL_URL"))));
 }
 

@@ -1,5 +1,6 @@
 #include "WpsDescriptionPage.h"
 #include "MacAddressPage.h"
+#include "PageHelpers.h"
 
 #include "kit/PageTypes.h"
 #include "texts/AppResources.h"
@@ -12,13 +13,7 @@ VELMORA_PAGE_TYPE(WpsDescriptionPage)
 
 WpsDescriptionPage::WpsDescriptionPage(QObject* parent) : Kit::ContentPage(parent)
 {
-    PageTitle_.SetText(AppResources::STR_WPS_CONNECT());
-    PageTitle_.SetTextColor(Qt::white);
-    PageTitle_.SetFontSize(QStringLiteral("Medium"));
-    PageTitle_.SetIsBold(true);
-    PageTitle_.SetHorizontalTextAlignment(QStringLiteral("Center"));
-    PageTitle_.SetMargin(-70, 0, 0, 0);
-    SetTitleView(&PageTitle_);
+    ShowBarTitle(this, PageTitle_, AppResources::STR_WPS_CONNECT(), QMarginsF(-70, 0, 0, 0));
     BackButton_.SetText(AppResources::STR_BACK_BUTTON());
     SearchButton_.SetText(AppResources::STR_BUTTON_SEARCH_FOR_SENSORS());
     for (Kit::Button* button : {&BackButton_, &SearchButton_}) {

@@ -1,5 +1,6 @@
 #include "WpsInitializeSensor.h"
 #include "App.h"
+#include "PageHelpers.h"
 
 #include "kit/PageTypes.h"
 #include "kit/Timing.h"
@@ -28,13 +29,7 @@ constexpr std::chrono::milliseconds VersionInterval{7000};
 WpsInitializeSensor::WpsInitializeSensor(QString _macaddress, QString _sensorName, QObject* parent)
     : Kit::ContentPage(parent), macAddress(std::move(_macaddress)), sensorName(std::move(_sensorName))
 {
-    PageTitle_.SetText(AppResources::STR_DETECTING_SENSOR());
-    PageTitle_.SetTextColor(Qt::white);
-    PageTitle_.SetFontSize(QStringLiteral("Medium"));
-    PageTitle_.SetIsBold(true);
-    PageTitle_.SetHorizontalTextAlignment(QStringLiteral("Center"));
-    PageTitle_.SetMargin(60, 60, 100, 0);
-    SetTitleView(&PageTitle_);
+    ShowBarTitle(this, PageTitle_, AppResources::STR_DETECTING_SENSOR(), QMarginsF(60, 60, 100, 0));
     message_.SetText(QStringLiteral(""));
     message_.SetTextColor(Qt::black);
     message_.SetFontSize(QStringLiteral("Medium"));
