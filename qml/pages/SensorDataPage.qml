@@ -187,14 +187,27 @@ Item {
         }
     }
 
-    // One line of a cell, centred unless told otherwise.
+    // A text of a cell, centred unless told otherwise. A text wider than its cell wraps onto more
+    // lines, drawn past its row (the rows beside the long ones are spacers); only the name stays on
+    // one line, cut at the cell's edge.
     component CellText: Text {
         width: parent ? parent.width : 0
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
+        wrapMode: Text.Wrap
+        color: Style.color("Black")
+    }
+    // The small cell's trend and time sit on adjacent rows with no spacer between them: a text too
+    // wide for the cell is drawn smaller (down to 9 px) on its one line rather than over the other.
+    component CellLine: CellText {
+        wrapMode: Text.NoWrap
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 9
+    }
+    component CellName: CellText {
+        objectName: "SensorName"
         wrapMode: Text.NoWrap
         clip: true
-        color: Style.color("Black")
     }
 
     // Delegates reach the page (for their charts) through the file's root: fine at run time; the
@@ -217,8 +230,7 @@ Item {
                 x: 5
                 y: 5
                 width: cell.width - 10
-                CellText {
-                    objectName: "SensorName"
+                CellName {
                     height: 24
                     text: cell.item.SensorName
                     font.pixelSize: Style.fontSize("Small")
@@ -344,8 +356,7 @@ Item {
                 x: 5
                 y: 5
                 width: cell.width - 10
-                CellText {
-                    objectName: "SensorName"
+                CellName {
                     height: 24
                     text: cell.item.SensorName
                     font.pixelSize: Style.fontSize("Caption")
@@ -424,14 +435,14 @@ Item {
                     height: 60
                     element: root.page.ChartOf(cell.item)
                 }
-                CellText {
+                CellLine {
                     objectName: "trend"
                     height: 24
                     text: cell.reading.trend
                     font.pixelSize: 13
                     verticalAlignment: Text.AlignTop
                 }
-                CellText {
+                CellLine {
                     objectName: "datetimeStr"
                     height: 24
                     text: cell.item.datetimeStr

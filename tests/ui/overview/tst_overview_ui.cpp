@@ -259,6 +259,19 @@ private slots:
             QCOMPARE(name->property("lineCount").toInt(), 1);
             QVERIFY(name->property("clip").toBool());
             QVERIFY(name->property("contentWidth").toReal() > name->width());
+            // Every other text shows whole: the time, the trend and the WBGT text of the long
+            // sensor are wider than a small cell at their own size.
+            for (QQuickItem* cell : cells)
+                for (const char* row : {"datetimeStr", "trend", "WBGT", "EnvAdvisorStr"}) {
+                    QQuickItem* text = visibleOne(cell, row);
+                    QVERIFY2(text, row);
+                    QVERIFY2(!text->clip() && text->property("contentWidth").toReal() <= text->width() + 0.5,
+                             qPrintable(
+                                 QStringLiteral("%1 %2: \"%3\" is cut (%4 of %5)")
+                                     .arg(layout, QString::fromLatin1(row), text->property("text").toString())
+                                     .arg(text->property("contentWidth").toReal())
+                                     .arg(text->width())));
+                }
 
             // The list scrolls sideways with its bar always shown.
             QQuickItem* bar = visibleOne(list, QStringLiteral("horizontalScrollBar"));
