@@ -225,6 +225,11 @@ private slots:
         scene.page->Fill(cells, End.addSecs(60));
         QTRY_COMPARE(findAllNamed(list, "cell").size(), shown.size());
         QCOMPARE(texts(findAllNamed(list, "cellName")).first(), QStringLiteral("Room 1"));
+        // The new rows' charts take their readings, then draw them a frame later.
+        for (QQuickItem* cell : findAllNamed(list, "cell"))
+            if (!child(cell, "cellOffline"))
+                QTRY_COMPARE(seriesOf(child(cell, "cellChart"))->count(), 60);
+        QTest::qWait(200);
         scene.Shot(QStringLiteral("cells-") + QString::number(cells));
         if (overflows) {
             list->setProperty("contentX", list->property("contentWidth").toReal() - list->width());
