@@ -51,11 +51,42 @@ const char* KindName(Reader::Kind kind)
     return "a value";
 }
 
+// The value of a scanned number without exponent and with at most 15 digits: the digits as an
+// integer, divided by the power of ten of its decimals. Both are exact doubles, so the one
+// division rounds as correctly as from_chars does. None for any other number.
+std::optional<double> PlainDecimal(const QChar* p, const QChar* end)
+{
+    static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = *p == u'-';
+    if (negative)
+        ++p;
+    std::int64_t digits = 0;
+    int count = 0;
+    int decimals = -1;
+    for (; p < end; ++p) {
+        const char16_t c = p->unicode();
+        if (c == u'.') {
+            decimals = 0;
+            continue;
+        }
+        if (!IsDigit(c) || ++count > 15)
+            return std::nullopt;
+        digits = digits * 10 + (c - u'0');
+        if (decimals >= 0)
+            ++decimals;
+    }
+    const double magnitude = decimals > 0 ? double(digits) / powers[decimals] : double(digits);
+    return negative ? -magnitude : magnitude;
+}
+
 } // namespace
 
 Reader::Reader(QStringView text)
     : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), tokenStart_(p_)
-{}
+{
+    path_.reserve(8); // a reply's depth: one block instead of growing at each new level
+}
 
 QChar Reader::SkipSpace()
 {
@@ -231,6 +262,8 @@ double Reader::ReadDouble()
     bool integral = false;
     ScanNumber(integral);
     const qsizetype length = p_ - start;
+    if (const std::optional<double> plain = PlainDecimal(start, p_))
+        return *plain;
     std::string wide;
     char small[64];
     char* buffer = small;
@@ -682,6 +715,29 @@ RecentTimes& Recent()
     thread_local RecentTimes times;
     return times;
 }
+
+bool IsLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month)
+{
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar (year >= 1), as QDate counts
+// them.
+qint64 DaysSinceEpoch(int year, int month, int day)
+{
+    year -= month <= 2;
+    const int era = year / 400; // year >= 0 here
+    const int yearOfEra = year - era * 400;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return qint64(era) * 146097 + dayOfEra - 719468;
+}
 } // namespace
 
 std::optional<QDateTime> ParseDateTime(QStringView text)
@@ -716,8 +772,8 @@ std::optional<QDateTime> ParseDateTime(QStringView text)
     ++p;
     if (!number(1, 2, month) || !accept(separator) || !number(1, 2, day))
         return std::nullopt;
-    const QDate date(year, month, day);
-    if (!date.isValid())
+    // The Gregorian calendar's rule, as QDate has it (there is no year 0).
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
         return std::nullopt;
 
     int hour = 0, minute = 0, second = 0, msec = 0;
@@ -769,15 +825,17 @@ std::optional<QDateTime> ParseDateTime(QStringView text)
     if (p != e)
         return std::nullopt;
 
-    const QTime time(hour, minute, second, msec);
-    const QTimeZone& zone = LocalZone();
-    constexpr qint64 unixEpochJulianDay = 2440588;
+    // The key is worked out from the parts; QDate and QTime are made only for a time not seen yet.
     const qint64 wallMsecs =
-        (date.toJulianDay() - unixEpochJulianDay) * 86400000LL + time.msecsSinceStartOfDay();
-    if (!zoned)
-        return Recent().Get(wallMsecs, true, [&] { return QDateTime(date, time, zone); });
+        DaysSinceEpoch(year, month, day) * 86400000LL + ((hour * 60 + minute) * 60 + second) * 1000LL + msec;
+    if (!zoned) {
+        return Recent().Get(wallMsecs, true, [&] {
+            return QDateTime(QDate(year, month, day), QTime(hour, minute, second, msec), LocalZone());
+        });
+    }
     const qint64 utcMsecs = wallMsecs - qint64(offsetSeconds) * 1000;
-    return Recent().Get(utcMsecs, false, [&] { return QDateTime::fromMSecsSinceEpoch(utcMsecs, zone); });
+    return Recent().Get(utcMsecs, false,
+                        [&] { return QDateTime::fromMSecsSinceEpoch(utcMsecs, LocalZone()); });
 }
 
 } // namespace Velmora::ViewModel::Json

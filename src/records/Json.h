@@ -247,6 +247,41 @@ struct IsShared<std::shared_ptr<T>> : std::true_type {
     using Inner = T;
 };
 
+// The value type of a member description.
+template <class D>
+struct MemberType;
+template <class R, class T, std::size_t N>
+struct MemberType<FieldDesc<R, T, N>> {
+    using Type = T;
+};
+template <class R, class V, class G, class S, std::size_t N>
+struct MemberType<PropertyDesc<R, V, G, S, N>> {
+    using Type = V;
+};
+
+// True when a value of the type can reach a QObject (only such values are walked when a value is
+// handed to another thread).
+template <class T>
+constexpr bool HoldsObjects()
+{
+    if constexpr (IsOptional<T>::value)
+        return HoldsObjects<typename IsOptional<T>::Inner>();
+    else if constexpr (IsList<T>::value)
+        return HoldsObjects<typename IsList<T>::Element>();
+    else if constexpr (IsMap<T>::value)
+        return HoldsObjects<typename IsMap<T>::Element>();
+    else if constexpr (IsShared<T>::value)
+        return true;
+    else if constexpr (PlainRecord<T>)
+        return std::apply(
+            [](const auto&... m) {
+                return (HoldsObjects<typename MemberType<std::remove_cvref_t<decltype(m)>>::Type>() || ...);
+            },
+            T::Members());
+    else
+        return false;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Reader: a strict JSON tokenizer over UTF-16 text. It accepts only RFC 8259 JSON (no comments,
 // no trailing commas, no leading zeros, no NaN), nests at most 64 containers deep, and reports
@@ -333,10 +368,19 @@ void WriteValue(Writer& w, const T& value);
 template <class T>
 void MoveValue(const T& value, QThread* thread);
 
+// The member's own name? The length and the first letter are compared here, so that most of the
+// names tried against a member cost no call.
+template <std::size_t N>
+bool IsName(QStringView name, const char (&own)[N])
+{
+    return name.size() == qsizetype(N - 1) && (N == 1 || name.front() == QLatin1Char(own[0])) &&
+           name == QLatin1StringView(own, N - 1);
+}
+
 template <class R, class T, std::size_t N>
 bool ReadMember(Reader& r, R& record, const FieldDesc<R, T, N>& d, QStringView name)
 {
-    if (name != QLatin1StringView(d.name, N - 1))
+    if (!IsName(name, d.name))
         return false;
     r.PushName(name);
     ReadValue(r, record.*(d.member));
@@ -347,7 +391,7 @@ bool ReadMember(Reader& r, R& record, const FieldDesc<R, T, N>& d, QStringView n
 template <class R, class V, class G, class S, std::size_t N>
 bool ReadMember(Reader& r, R& record, const PropertyDesc<R, V, G, S, N>& d, QStringView name)
 {
-    if (name != QLatin1StringView(d.name, N - 1))
+    if (!IsName(name, d.name))
         return false;
     r.PushName(name);
     V value{};
@@ -415,12 +459,23 @@ void WriteMembers(Writer& w, const R& record)
     w.Raw('}');
 }
 
+template <class R, class D>
+void MoveMember(const R& record, const D& d, QThread* thread)
+{
+    // Texts, numbers and times are not read at all: a getter's copy costs more than the move.
+    if constexpr (HoldsObjects<typename MemberType<D>::Type>())
+        MoveValue(MemberValue(record, d), thread);
+}
+
 template <class R>
 void MoveMembers(const R& record, QThread* thread)
 {
     static constexpr auto members = R::Members();
-    std::apply([&](const auto&... m) { (MoveValue(MemberValue(record, m), thread), ...); }, members);
+    std::apply([&](const auto&... m) { (MoveMember(record, m, thread), ...); }, members);
 }
+
+// The first capacity of a list being read.
+inline constexpr qsizetype ListStartCapacity = 16;
 
 template <class E>
 void ReadElement(Reader& r, E& out)
@@ -474,8 +529,13 @@ void ReadValue(Reader& r, T& out)
         }
     } else if constexpr (IsList<T>::value) {
         T list;
-        ReadElements<typename IsList<T>::Element>(r,
-                                                  [&](auto&& element) { list.append(std::move(element)); });
+        ReadElements<typename IsList<T>::Element>(r, [&](auto&& element) {
+            // Growing one by one reallocates (and moves every element) at 1, 2, 4, ...: an hour of
+            // readings then takes seven blocks, a day eleven.
+            if (list.isEmpty())
+                list.reserve(ListStartCapacity);
+            list.append(std::move(element));
+        });
         out = std::move(list);
     } else if constexpr (IsMap<T>::value) {
         r.BeginObject();
@@ -573,7 +633,9 @@ void WriteValue(Writer& w, const T& value)
 template <class T>
 void MoveValue(const T& value, QThread* thread)
 {
-    if constexpr (IsOptional<T>::value) {
+    if constexpr (!HoldsObjects<T>()) {
+        return;
+    } else if constexpr (IsOptional<T>::value) {
         if (value)
             MoveValue(*value, thread);
     } else if constexpr (IsList<T>::value || IsMap<T>::value) {

@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QTimeZone>
 #include <QTimer>
+#include <bit>
+#include <charconv>
 #include <functional>
 
 using namespace Velmora::ViewModel;
@@ -119,6 +121,8 @@ private slots:
     void japaneseNameReadsBackUnchanged();
     void nowReplyReading();
     void dayReplyKeepsReadingsInOrder();
+    void numbersReadAsTheirNearestDouble_data();
+    void numbersReadAsTheirNearestDouble();
     void writeRequests_data();
     void writeRequests();
     void writeRejectsLoneSurrogate();
@@ -473,6 +477,48 @@ void JsonTest::dayReplyKeepsReadingsInOrder()
     QCOMPARE(second.DataD()->at(0)->CO2(), 1);
     QVERIFY(Json::Read<GetSensorDataDayResponse>(uR"({"data":[]})")->data->isEmpty());
     QVERIFY(!Json::Read<GetSensorDataDayResponse>(uR"({})")->data);
+}
+
+void JsonTest::numbersReadAsTheirNearestDouble_data()
+{
+    // Short decimals take a path of their own; each must give the same double as a full conversion.
+    QTest::addColumn<QString>("number");
+    for (const char* n : {"0",
+                          "-0",
+                          "-0.0",
+                          "0.1",
+                          "0.3",
+                          "24.5",
+                          "-12.25",
+                          "35.7",
+                          "100",
+                          "0.05",
+                          "1.005",
+                          "123456789012345",
+                          "0.123456789012345",
+                          "1234567.89012345",
+                          "-999999999999999",
+                          "9007199254740993",
+                          "0.1234567890123456",
+                          "0.30000000000000004",
+                          "2.5e1",
+                          "1E-7",
+                          "123456789012345678901234567890"})
+        QTest::newRow(n) << QString::fromLatin1(n);
+}
+
+void JsonTest::numbersReadAsTheirNearestDouble()
+{
+    QFETCH(QString, number);
+    const QByteArray latin1 = number.toLatin1();
+    double expected = 0;
+    const auto [end, error] = std::from_chars(latin1.cbegin(), latin1.cend(), expected);
+    QVERIFY(error == std::errc() && end == latin1.cend());
+    const auto reply =
+        Json::Read<GetSensorDataDayResponse>(QStringLiteral(R"({"data":[{"Temperature":%1}]})").arg(number));
+    QVERIFY(reply && reply->data && reply->data->size() == 1);
+    const double read = reply->data->at(0)->Temperature();
+    QCOMPARE(std::bit_cast<quint64>(read), std::bit_cast<quint64>(expected)); // the sign of zero too
 }
 
 void JsonTest::writeRequests_data()

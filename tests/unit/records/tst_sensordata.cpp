@@ -37,6 +37,7 @@ private slots:
     void datetimeSetsTime();
     void datetimeRejects_data();
     void datetimeRejects();
+    void dayPastTheMonthIsNotTheNextMonth();
     void datetimeUnderUnknownZoneName();
     void datetimeRepeatedGivesTheSameTime();
     void backColorFollowsIsOffline();
@@ -148,6 +149,10 @@ void SensorDataTest::datetimeSetsTime_data()
     QTest::newRow("space and no seconds") << "2024-05-01 09:30" << local(2024, 5, 1, 9, 30);
     QTest::newRow("slashes") << "2024/5/1 9:30:15" << local(2024, 5, 1, 9, 30, 15);
     QTest::newRow("date only") << "2024-05-01" << local(2024, 5, 1, 0, 0);
+    QTest::newRow("29 February of a leap year") << "2024-02-29T12:00:00Z" << local(2024, 2, 29, 13, 0);
+    QTest::newRow("29 February of a 400th year") << "2000-02-29T12:00:00Z" << local(2000, 2, 29, 13, 0);
+    QTest::newRow("31 December") << "2023-12-31T23:30:00Z" << local(2024, 1, 1, 0, 30);
+    QTest::newRow("first year") << "0001-01-01T12:00:00" << local(1, 1, 1, 12, 0);
 }
 
 void SensorDataTest::datetimeSetsTime()
@@ -176,11 +181,32 @@ void SensorDataTest::datetimeRejects_data()
     QTest::newRow("words") << "yesterday";
     QTest::newRow("month 13") << "2024-13-01T00:00:00";
     QTest::newRow("30 February") << "2024-02-30";
+    QTest::newRow("29 February outside a leap year") << "2023-02-29T00:00:00Z";
+    QTest::newRow("29 February of a 100th year") << "1900-02-29";
+    QTest::newRow("31 April") << "2024-04-31";
+    QTest::newRow("day 0") << "2024-05-00";
+    QTest::newRow("month 0") << "2024-00-10";
+    QTest::newRow("year 0") << "0000-01-01";
     QTest::newRow("hour 25") << "2024-05-01T25:00";
     QTest::newRow("unknown zone letter") << "2024-05-01T09:30:00Q";
     QTest::newRow("mixed separators") << "2024-05/01";
     QTest::newRow("trailing text") << "2024-05-01T09:30:00Z now";
     QTest::newRow("time without minutes") << "2024-05-01T09";
+}
+
+// Times already read are looked up by their instant: a day past the end of a month must not be
+// taken for the first of the next one that was read before it.
+void SensorDataTest::dayPastTheMonthIsNotTheNextMonth()
+{
+    for (const auto& [valid, invalid] :
+         {std::pair{"2023-03-01T00:00:00Z", "2023-02-29T00:00:00Z"},
+          std::pair{"2024-05-01T00:00:00", "2024-04-31T00:00:00"}, std::pair{"2024-03-01", "2024-02-30"}}) {
+        SensorData reading;
+        reading.setDatetime(QString::fromLatin1(valid));
+        const QDateTime before = reading.Time();
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, reading.setDatetime(QString::fromLatin1(invalid)));
+        QCOMPARE(reading.Time(), before);
+    }
 }
 
 void SensorDataTest::datetimeRejects()
