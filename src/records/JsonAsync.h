@@ -28,10 +28,22 @@ struct Slot {
     std::optional<T> value;
     QString error; // null when the conversion succeeded
     QMutex mutex;
-    // Lives on the caller's thread while the caller waits; cleared under the mutex before it goes,
-    // so the job never posts to an object being deleted.
+    // The caller thread's resumer while the caller waits; cleared under the mutex when the
+    // awaiting coroutine goes, so that the job posts nothing for it.
     QObject* resumer = nullptr;
+    // Read and written on the caller's thread only: false once the awaiting coroutine has gone
+    // (a call posted before that finds it false and resumes nothing).
+    bool waiting = false;
 };
+
+// One receiver of the resuming calls per caller thread, made at its first conversion and kept
+// until the thread ends (a QObject per conversion would cost an allocation and its teardown on
+// the caller's thread each time).
+inline QObject* CallerResumer()
+{
+    thread_local const std::unique_ptr<QObject> resumer = std::make_unique<QObject>();
+    return resumer.get();
+}
 
 template <class T, class F>
 class PoolJob final : public QRunnable {
@@ -55,7 +67,12 @@ public:
         const QMutexLocker lock(&slot_->mutex);
         if (slot_->resumer)
             QMetaObject::invokeMethod(
-                slot_->resumer, [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
+                slot_->resumer,
+                [slot = slot_, awaiting] {
+                    if (slot->waiting)
+                        awaiting.resume();
+                },
+                Qt::QueuedConnection);
     }
 
 private:
@@ -65,8 +82,8 @@ private:
 };
 
 // Runs the work on the global thread pool and resumes the awaiting coroutine on its own thread.
-// A coroutine destroyed while it waits is never resumed: its resumer goes with it, and with the
-// resumer the queued call.
+// A coroutine destroyed while it waits is never resumed: the job posts nothing after that, and a
+// call it posted before finds the slot no longer waiting.
 template <class T, class F>
 class OnPool {
 public:
@@ -76,6 +93,7 @@ public:
     ~OnPool()
     {
         if (slot_) {
+            slot_->waiting = false;
             const QMutexLocker lock(&slot_->mutex);
             slot_->resumer = nullptr;
         }
@@ -96,8 +114,8 @@ private:
     void Start(std::coroutine_handle<> awaiting)
     {
         slot_ = std::make_shared<Slot<T>>();
-        resumer_ = std::make_unique<QObject>();
-        slot_->resumer = resumer_.get();
+        slot_->resumer = CallerResumer();
+        slot_->waiting = true;
         QThreadPool::globalInstance()->start(new PoolJob<T, F>(std::move(*work_), slot_, awaiting));
         work_.reset();
     }
@@ -112,7 +130,6 @@ private:
 
     std::optional<F> work_;
     std::shared_ptr<Slot<T>> slot_;
-    std::unique_ptr<QObject> resumer_;
 };
 
 template <class T, class F>
