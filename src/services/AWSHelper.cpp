@@ -114,18 +114,25 @@ void AWSHelper::SetSender(Sender sender)
     State().sender = std::move(sender);
 }
 
+namespace {
+
+// Holds its own copy of the sender: the installed one may be replaced while this request runs.
+QCoro::Task<CloudKit::HttpResponse> sendThrough(AWSHelper::Sender sender, CloudKit::HttpRequest request)
+{
+    CloudKit::HttpResponse reply = co_await sender(std::move(request));
+    co_return reply;
+}
+
+} // namespace
+
 QCoro::Task<CloudKit::HttpResponse> AWSHelper::Send(CloudKit::HttpRequest request, bool probe)
 {
     auto& s = State();
-    if (s.sender) {
-        // A copy: the sender may be replaced while this request runs.
-        const Sender sender = s.sender;
-        CloudKit::HttpResponse reply = co_await sender(std::move(request));
-        co_return reply;
-    }
+    if (s.sender)
+        return sendThrough(s.sender, std::move(request));
+    // The client's own task: no frame of this function in between.
     CloudKit::HttpClient& http = probe ? *s.probeClient : *s.client;
-    CloudKit::HttpResponse reply = co_await http.SendAsync(std::move(request));
-    co_return reply;
+    return http.SendAsync(std::move(request));
 }
 
 void AWSHelper::ResetForTests()

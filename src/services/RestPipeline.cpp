@@ -10,15 +10,6 @@ namespace Velmora::CS {
 
 namespace {
 
-// A header value that the HTTP layer cannot carry (line breaks would start a header of their own).
-bool isHeaderValue(const QString& value)
-{
-    for (const QChar c : value)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.unicode() > 0xff)
-            return false;
-    return true;
-}
-
 // The reply that takes the place of one that never came.
 CloudKit::HttpResponse substituteReply()
 {
@@ -32,55 +23,63 @@ CloudKit::HttpResponse substituteReply()
 }
 
 // The charset parameter of a content type, without quotes; empty when there is none.
-QByteArray charsetOf(const QByteArray& contentType)
+QByteArray charsetOf(QByteArrayView contentType)
 {
-    const QList<QByteArray> parts = contentType.split(';');
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QByteArray p = parts[i].trimmed();
+    // The parameters follow the type, each after a ';'.
+    for (qsizetype at = contentType.indexOf(';'); at >= 0;) {
+        const qsizetype next = contentType.indexOf(';', at + 1);
+        const QByteArrayView p =
+            contentType.sliced(at + 1, (next < 0 ? contentType.size() : next) - at - 1).trimmed();
+        at = next;
         const qsizetype eq = p.indexOf('=');
-        if (eq < 0 || p.left(eq).trimmed().toLower() != "charset")
+        if (eq < 0 || p.first(eq).trimmed().compare("charset", Qt::CaseInsensitive) != 0)
             continue;
-        QByteArray value = p.mid(eq + 1).trimmed();
+        QByteArrayView value = p.sliced(eq + 1).trimmed();
         if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-            value = value.mid(1, value.size() - 2);
-        return value;
+            value = value.sliced(1, value.size() - 2);
+        return value.toByteArray();
     }
     return {};
 }
 
 // Unreserved characters stay, a blank is "+", every other UTF-8 byte is %XX (upper-case hex).
-void appendFormEncoded(QString& out, const QString& text)
+// Written into room made beforehand (three bytes per byte at most), not one append at a time.
+void appendFormEncoded(QByteArray& out, const QString& text)
 {
     static constexpr char hex[] = "0123456789ABCDEF";
     const QByteArray utf8 = text.toUtf8();
+    const qsizetype start = out.size();
+    out.resize(start + 3 * utf8.size());
+    char* d = out.data() + start;
     for (const char ch : utf8) {
         const auto c = static_cast<unsigned char>(ch);
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
             c == '.' || c == '_' || c == '~') {
-            out += QLatin1Char(char(c));
+            *d++ = char(c);
         } else if (c == ' ') {
-            out += QLatin1Char('+');
+            *d++ = '+';
         } else {
-            out += QLatin1Char('%');
-            out += QLatin1Char(hex[c >> 4]);
-            out += QLatin1Char(hex[c & 0xF]);
+            *d++ = '%';
+            *d++ = hex[c >> 4];
+            *d++ = hex[c & 0xF];
         }
     }
+    out.truncate(d - out.constData());
 }
 
 } // namespace
 
 QString AWSHelper::EncodeQuery(const QueryParams& query)
 {
-    QString out;
+    QByteArray out; // ASCII only
     for (const auto& [key, value] : query) {
         if (!out.isEmpty())
-            out += QLatin1Char('&');
+            out += '&';
         appendFormEncoded(out, key);
-        out += QLatin1Char('=');
+        out += '=';
         appendFormEncoded(out, value);
     }
-    return out;
+    return QString::fromLatin1(out);
 }
 
 QString AWSHelper::SensorPathSegment(const QString& sensorId)
@@ -127,10 +126,10 @@ QCoro::Task<QString> AWSHelper::SendApiRequestAsync(QByteArray method, QString p
     // Token check: a renewal may replace the token set, so read it again afterwards.
     if (const std::shared_ptr<CS::Tokens> tokens = Tokens()) {
         co_await tokens->UpdateToken();
-        const QString idToken = Tokens()->id_token();
-        if (!isHeaderValue(idToken))
+        const QByteArray idToken = Tokens()->IdTokenHeader();
+        if (idToken.isNull())
             throw std::invalid_argument("BaseRequestApiAsync: the id token cannot be sent as a header value");
-        request.Headers.append({QByteArrayLiteral("Authorization"), idToken.toLatin1()});
+        request.Headers.append({QByteArrayLiteral("Authorization"), idToken});
     }
 
     CloudKit::HttpResponse reply;

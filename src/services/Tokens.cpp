@@ -28,12 +28,23 @@ CloudKit::JsonWebToken decode(const QString& value, const char* name)
     }
 }
 
+// The bytes of a header value; null when the text cannot be one (a line break would start a
+// header of its own).
+QByteArray headerValue(const QString& value)
+{
+    for (const QChar c : value)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.unicode() > 0xff)
+            return {};
+    return value.toLatin1();
+}
+
 } // namespace
 
 void Tokens::set_id_token(const QString& value)
 {
     idToken_ = decode(value, "id_token");
     _id_token = value;
+    idTokenHeader_ = headerValue(value); // every REST request sends it
 }
 
 void Tokens::set_access_token(const QString& value)

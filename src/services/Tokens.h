@@ -22,6 +22,10 @@ public:
     const QString& refresh_token() const { return _refresh_token; }
     void set_refresh_token(const QString& value);
 
+    // The id token as the value of an "Authorization" header, made when the token is set; null
+    // when the text cannot be a header value (a control character, or one beyond Latin-1).
+    const QByteArray& IdTokenHeader() const { return idTokenHeader_; }
+
     // The decoded tokens; none until their setter has run.
     const std::optional<CloudKit::JsonWebToken>& IdToken() const { return idToken_; }
     const std::optional<CloudKit::JsonWebToken>& AccessToken() const { return accessToken_; }
@@ -61,6 +65,7 @@ private:
     static bool ExpiresSoon(const std::optional<CloudKit::JsonWebToken>& token);
 
     QString _id_token;
+    QByteArray idTokenHeader_;
     QString _access_token;
     QString _refresh_token;
     std::optional<CloudKit::JsonWebToken> idToken_;
