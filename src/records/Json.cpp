@@ -84,9 +84,7 @@ std::optional<double> PlainDecimal(const QChar* p, const QChar* end)
 
 Reader::Reader(QStringView text)
     : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), tokenStart_(p_)
-{
-    path_.reserve(8); // a reply's depth: one block instead of growing at each new level
-}
+{}
 
 QChar Reader::SkipSpace()
 {
@@ -562,7 +560,8 @@ void Reader::Finish()
 QString Reader::Path() const
 {
     QString path = QStringLiteral("$");
-    for (const Segment& s : path_) {
+    for (int i = 0; i < pathSize_; ++i) {
+        const Segment& s = path_[i];
         if (s.index >= 0)
             path += QLatin1Char('[') + QString::number(s.index) + QLatin1Char(']');
         else

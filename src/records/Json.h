@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
@@ -311,9 +312,9 @@ public:
     void BeginArray();
     bool NextElement(bool first);
 
-    void PushName(QStringView name) { path_.push_back({name, -1}); }
-    void PushIndex(qsizetype index) { path_.push_back({{}, index}); }
-    void Pop() { path_.pop_back(); }
+    void PushName(QStringView name) { Push({name, -1}); }
+    void PushIndex(qsizetype index) { Push({{}, index}); }
+    void Pop() { --pathSize_; }
 
     [[noreturn]] void Fail(const QString& what) const;
     [[noreturn]] void WrongType(const char* expected);
@@ -336,7 +337,17 @@ private:
     const QChar* end_;
     const QChar* tokenStart_;
     int depth_ = 0;
-    std::vector<Segment> path_;
+    // Each open container has at most one member or element in reading, so the path is never
+    // longer than the nesting: room for it is part of the reader (no growing at each member).
+    static constexpr int MaxPath = MaxDepth + 1;
+    void Push(Segment segment)
+    {
+        if (pathSize_ == MaxPath)
+            Fail(QStringLiteral("nesting deeper than %1 levels").arg(MaxDepth));
+        path_[pathSize_++] = segment;
+    }
+    std::array<Segment, MaxPath> path_;
+    int pathSize_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
