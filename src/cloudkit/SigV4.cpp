@@ -21,11 +21,15 @@ QString shortDate(const QDateTime& t)
     return t.toUTC().toString(QStringLiteral("yyyyMMdd"));
 }
 
-QByteArray scope(const QDateTime& t, const QString& region, const QString& service)
+QByteArray scope(const QByteArray& day, const QString& region, const QString& service)
 {
-    return (shortDate(t) + QLatin1Char('/') + region + QLatin1Char('/') + service +
-            QStringLiteral("/aws4_request"))
-        .toUtf8();
+    return day + '/' + region.toUtf8() + '/' + service.toUtf8() + "/aws4_request";
+}
+
+QByteArray stringToSign(const QByteArray& amzDate, const QByteArray& scope,
+                        const QByteArray& canonicalRequest)
+{
+    return "AWS4-HMAC-SHA256\n" + amzDate + '\n' + scope + '\n' + Sha256(canonicalRequest).toHex();
 }
 
 QByteArray headerValue(const QByteArray& value)
@@ -54,6 +58,38 @@ QByteArray hostOf(const QUrl& url)
     if (url.port() != -1 && url.port() != defaultPort)
         host += ':' + QByteArray::number(url.port());
     return host;
+}
+
+// The key of a day, region and service, derived by four HMACs; kept, since every request of a
+// day signs with the same one. A few entries: the kit signs for more than one service.
+QByteArray signingKey(const QString& secretKey, const QByteArray& day, const QString& region,
+                      const QString& service)
+{
+    struct Entry {
+        QString secretKey;
+        QByteArray day;
+        QString region;
+        QString service;
+        QByteArray key;
+    };
+    thread_local QList<Entry> kept;
+    for (const Entry& e : kept)
+        if (e.day == day && e.service == service && e.region == region && e.secretKey == secretKey)
+            return e.key;
+    const QByteArray kDate = HmacSha256("AWS4" + secretKey.toUtf8(), day);
+    const QByteArray kRegion = HmacSha256(kDate, region.toUtf8());
+    const QByteArray kService = HmacSha256(kRegion, service.toUtf8());
+    const QByteArray kSigning = HmacSha256(kService, "aws4_request");
+    if (kept.size() >= 4)
+        kept.removeFirst();
+    kept.append({secretKey, day, region, service, kSigning});
+    return kSigning;
+}
+
+QByteArray signatureOf(const QString& secretKey, const QByteArray& day, const QString& region,
+                       const QString& service, const QByteArray& stringToSign)
+{
+    return HmacSha256(signingKey(secretKey, day, region, service), stringToSign).toHex();
 }
 
 } // namespace
@@ -131,19 +167,15 @@ QByteArray SigV4Signer::CanonicalRequest(const HttpRequest& request, const QStri
 QByteArray SigV4Signer::StringToSign(const QDateTime& signingTimeUtc, const QString& region,
                                      const QString& service, const QByteArray& canonicalRequest)
 {
-    return "AWS4-HMAC-SHA256\n" + amzDate(signingTimeUtc).toLatin1() + '\n' +
-           scope(signingTimeUtc, region, service) + '\n' + Sha256(canonicalRequest).toHex();
+    return stringToSign(amzDate(signingTimeUtc).toLatin1(),
+                        scope(shortDate(signingTimeUtc).toLatin1(), region, service), canonicalRequest);
 }
 
 QByteArray SigV4Signer::Signature(const QString& secretKey, const QDateTime& signingTimeUtc,
                                   const QString& region, const QString& service,
                                   const QByteArray& stringToSign)
 {
-    const QByteArray kDate = HmacSha256("AWS4" + secretKey.toUtf8(), shortDate(signingTimeUtc).toLatin1());
-    const QByteArray kRegion = HmacSha256(kDate, region.toUtf8());
-    const QByteArray kService = HmacSha256(kRegion, service.toUtf8());
-    const QByteArray kSigning = HmacSha256(kService, "aws4_request");
-    return HmacSha256(kSigning, stringToSign).toHex();
+    return signatureOf(secretKey, shortDate(signingTimeUtc).toLatin1(), region, service, stringToSign);
 }
 
 void SigV4Signer::Sign(HttpRequest& request, const ImmutableCredentials& credentials, const QString& region,
@@ -159,18 +191,21 @@ void SigV4Signer::Sign(HttpRequest& request, const ImmutableCredentials& credent
         [](const auto& h) { return h.first.compare("authorization", Qt::CaseInsensitive) == 0; });
     if (!hasHeader(request.Headers, "host"))
         request.Headers.append({"host", hostOf(request.Url)});
-    setHeader(request.Headers, "x-amz-date", amzDate(signingTimeUtc).toLatin1());
+    // The time's two forms, made once.
+    const QByteArray date = amzDate(signingTimeUtc).toLatin1();
+    const QByteArray day = date.left(8);
+    setHeader(request.Headers, "x-amz-date", date);
     if (credentials.UseToken())
         setHeader(request.Headers, "x-amz-security-token", credentials.Token.toUtf8());
     if (service == QStringLiteral("s3") && !hasHeader(request.Headers, "x-amz-content-sha256"))
         request.Headers.append({"x-amz-content-sha256", Sha256(request.Body).toHex()});
     QByteArray signedHeaders;
     const QByteArray canonical = CanonicalRequest(request, service, &signedHeaders);
-    const QByteArray signature = Signature(credentials.SecretKey, signingTimeUtc, region, service,
-                                           StringToSign(signingTimeUtc, region, service, canonical));
+    const QByteArray credentialScope = scope(day, region, service);
+    const QByteArray signature = signatureOf(credentials.SecretKey, day, region, service,
+                                             stringToSign(date, credentialScope, canonical));
     request.Headers.append({"authorization", "AWS4-HMAC-SHA256 Credential=" + credentials.AccessKey.toUtf8() +
-                                                 '/' + scope(signingTimeUtc, region, service) +
-                                                 ", SignedHeaders=" + signedHeaders +
+                                                 '/' + credentialScope + ", SignedHeaders=" + signedHeaders +
                                                  ", Signature=" + signature});
 }
 

@@ -17,6 +17,7 @@ struct ImmutableCredentials {
 // AWS Signature Version 4 in the Authorization header. Every header of the request is signed,
 // with host, x-amz-date and (with a session token) x-amz-security-token added; for "s3" also
 // x-amz-content-sha256 (when not given) and the path encoded once, for other services twice.
+// The signing key of a secret, day, region and service is derived once per thread and kept.
 class SigV4Signer {
 public:
     // Signs with the real clock: services compare the signing time with their own clocks.

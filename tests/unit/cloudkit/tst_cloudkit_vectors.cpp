@@ -3,9 +3,11 @@
 #include "cloudkit/SigV4.h"
 #include "cloudkit/Srp.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageAuthenticationCode>
 #include <QtTest>
 
 using namespace Velmora::CloudKit;
@@ -159,6 +161,59 @@ private slots:
             QCOMPARE(header(it.key()), it.value().toString());
         // Nothing beyond the expected headers is sent.
         QCOMPARE(r.Headers.size(), outHeaders.size());
+    }
+
+    // Signing keys are kept, but only for their secret, day, region and service: each change
+    // signs with a key of its own, and going back gives the vector's signature again.
+    void sigV4KeptKeysFollowTheirScope()
+    {
+        const QJsonObject v = sig_.value("s3HeadBucketPathStyle").toObject();
+        const QJsonObject c = sig_.value("credentials").toObject();
+        const QString secret = str(c, "secretAccessKey");
+        const QString other = QStringLiteral("wJalrXUtnFEMI/K7MDENG/bPxRfiCYzEXAMPLEKEY");
+        const QDateTime day = QDateTime::fromString(str(sig_, "signingDate"), Qt::ISODateWithMs).toUTC();
+        const QDateTime lastSecond = QDateTime(day.date(), QTime(23, 59, 59), Qt::UTC);
+        const QDateTime nextDay = lastSecond.addSecs(1);
+        struct Case {
+            QDateTime when;
+            QString secret;
+            QString region;
+            QString service;
+        };
+        const QString region = str(v, "region");
+        const QList<Case> cases{
+            {day, secret, region, "s3"},          {lastSecond, secret, region, "s3"},
+            {nextDay, secret, region, "s3"},      {nextDay, other, region, "s3"},
+            {day, other, region, "s3"},           {day, secret, "us-east-1", "s3"},
+            {day, secret, region, "cognito-idp"}, {day, secret, region, "s3"},
+        };
+        for (const Case& k : cases) {
+            HttpRequest r;
+            r.Method = "HEAD";
+            r.Url = QUrl(str(v, "url"), QUrl::StrictMode);
+            SigV4Signer::Sign(r, {str(c, "accessKeyId"), k.secret, str(c, "sessionToken")}, k.region,
+                              k.service, k.when);
+            QByteArray authorization;
+            for (const auto& h : r.Headers)
+                if (h.first == "authorization")
+                    authorization = h.second;
+            r.Headers.removeIf([](const auto& h) { return h.first == "authorization"; });
+            // The key derived afresh, with Qt's HMAC.
+            const auto hmac = [](const QByteArray& key, const QByteArray& data) {
+                return QMessageAuthenticationCode::hash(data, key, QCryptographicHash::Sha256);
+            };
+            QByteArray key = hmac("AWS4" + k.secret.toUtf8(), k.when.toString("yyyyMMdd").toLatin1());
+            key = hmac(hmac(hmac(key, k.region.toUtf8()), k.service.toUtf8()), "aws4_request");
+            const QByteArray expected =
+                hmac(key, SigV4Signer::StringToSign(k.when, k.region, k.service,
+                                                    SigV4Signer::CanonicalRequest(r, k.service)))
+                    .toHex();
+            const QString label = k.when.toString(Qt::ISODate) + ' ' + k.region + ' ' + k.service;
+            QVERIFY2(authorization.endsWith("Signature=" + expected), qPrintable(label));
+            if (k.when == day && k.secret == secret && k.region == region && k.service == "s3")
+                QCOMPARE(QString::fromLatin1(authorization),
+                         v.value("headersOut").toObject().value("authorization").toString());
+        }
     }
 
     void sigV4EncodesPathsPerService()
