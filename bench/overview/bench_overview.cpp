@@ -12,7 +12,8 @@
 //                         and Qt Quick's software backend (target < half a core)
 //   RSS growth            resident memory after N time-scaled refreshes (default 1,000) against
 //                         after the first, offscreen (target < 5 % growth)
-//   velmora-bench-overview [--pairs N] [--seconds S] [--refreshes N]
+//   velmora-bench-overview [--pairs N] [--seconds S] [--refreshes N] [--only start|idle|busy|rss]
+// (--only: that comparison alone; by default every one runs)
 #include "Bench.h"
 #include "Display.h"
 #include "pages/overview/OverviewWorld.h"
@@ -249,56 +250,76 @@ int main(int argc, char** argv)
         return Child(argc, argv, argv[2], QByteArray(argv[3]).toDouble());
 
     QCoreApplication qt(argc, argv);
-    Bench::Run run(argc, argv,
-                   QStringLiteral("velmora-bench-overview [--pairs N] [--seconds S] [--refreshes N]"));
+    const QString usage = QStringLiteral(
+        "velmora-bench-overview [--pairs N] [--seconds S] [--refreshes N] [--only start|idle|busy|rss]");
+    Bench::Run run(argc, argv, usage);
     const double seconds = Option(run.Arguments(), QStringLiteral("--seconds"), 5);
     const int refreshes = int(Option(run.Arguments(), QStringLiteral("--refreshes"), 1000));
+    // --only NAME runs that one comparison; by default all run.
+    const qsizetype onlyAt = run.Arguments().indexOf(QStringLiteral("--only"));
+    const QString only =
+        onlyAt >= 0 && onlyAt + 1 < run.Arguments().size() ? run.Arguments().at(onlyAt + 1) : QString();
+    if (onlyAt >= 0 && !QStringList{QStringLiteral("start"), QStringLiteral("idle"), QStringLiteral("busy"),
+                                    QStringLiteral("rss")}
+                            .contains(only)) {
+        std::fprintf(stderr, "usage: %s\n", qPrintable(usage));
+        return 2;
+    }
+    const auto runs = [&only](const char* name) { return only.isEmpty() || only == QLatin1String(name); };
     const QString self = QCoreApplication::applicationFilePath();
     std::printf("the overview with %d sensors (%s build)\n", SensorCount, qPrintable(Bench::BuildType()));
 
     // Start-up.
-    const Bench::Side floor{QStringLiteral("chart floor"),
-                            FirstFrame(QStringLiteral(VELMORA_STARTUP_FLOOR_CHART))};
-    const Bench::Side overview{
-        QStringLiteral("overview"),
-        FirstFrame(self, {QStringLiteral("--child"), QStringLiteral("start"), QStringLiteral("0")})};
-    run.Compare(QStringLiteral("start / chart floor"), floor, overview,
-                Bench::OptimisedOnly(Bench::AtMost(1.2)));
+    if (runs("start")) {
+        const Bench::Side floor{QStringLiteral("chart floor"),
+                                FirstFrame(QStringLiteral(VELMORA_STARTUP_FLOOR_CHART))};
+        const Bench::Side overview{
+            QStringLiteral("overview"),
+            FirstFrame(self, {QStringLiteral("--child"), QStringLiteral("start"), QStringLiteral("0")})};
+        run.Compare(QStringLiteral("start / chart floor"), floor, overview,
+                    Bench::OptimisedOnly(Bench::AtMost(1.2)));
+    }
 
     const int childLimitMs = int(seconds * 1000) + 60000;
     try {
         // Idle between ticks, offscreen: a share of one core, judged on the median of the runs.
-        QList<double> idle;
-        for (int i = 0; i < 3; ++i)
-            idle.append(Bench::ChildFigure(
-                self, {QStringLiteral("--child"), QStringLiteral("idle"), QString::number(seconds)},
-                Offscreen(), "cores", childLimitMs));
-        run.Check(QStringLiteral("idle between ticks"), Bench::Summarise(idle).median * 100,
-                  QStringLiteral("% of a core"), Bench::AtMost(0.5));
+        if (runs("idle")) {
+            QList<double> idle;
+            for (int i = 0; i < 3; ++i)
+                idle.append(Bench::ChildFigure(
+                    self, {QStringLiteral("--child"), QStringLiteral("idle"), QString::number(seconds)},
+                    Offscreen(), "cores", childLimitMs));
+            run.Check(QStringLiteral("idle between ticks"), Bench::Summarise(idle).median * 100,
+                      QStringLiteral("% of a core"), Bench::AtMost(0.5));
+        }
 
         // The busy overlay over the cells in a real window.
-        QTemporaryDir runtime;
-        QFile::setPermissions(runtime.path(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        Bench::XvfbDisplay display;
-        for (const auto& [name, backend] :
-             {std::pair{"llvmpipe", QString()}, std::pair{"software backend", QStringLiteral("software")}}) {
-            QList<double> busy;
-            for (int i = 0; i < 3; ++i)
-                busy.append(Bench::ChildFigure(
-                    self, {QStringLiteral("--child"), QStringLiteral("busy"), QString::number(seconds)},
-                    Bench::WindowChildEnvironment(display.Name(), backend, runtime.path()), "cores",
-                    childLimitMs));
-            run.Check(QStringLiteral("busy overlay, Xvfb %1").arg(QLatin1String(name)),
-                      Bench::Summarise(busy).median, QStringLiteral("cores"), Bench::AtMost(0.5));
+        if (runs("busy")) {
+            QTemporaryDir runtime;
+            QFile::setPermissions(runtime.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            Bench::XvfbDisplay display;
+            for (const auto& [name, backend] : {std::pair{"llvmpipe", QString()},
+                                                std::pair{"software backend", QStringLiteral("software")}}) {
+                QList<double> busy;
+                for (int i = 0; i < 3; ++i)
+                    busy.append(Bench::ChildFigure(
+                        self, {QStringLiteral("--child"), QStringLiteral("busy"), QString::number(seconds)},
+                        Bench::WindowChildEnvironment(display.Name(), backend, runtime.path()), "cores",
+                        childLimitMs));
+                run.Check(QStringLiteral("busy overlay, Xvfb %1").arg(QLatin1String(name)),
+                          Bench::Summarise(busy).median, QStringLiteral("cores"), Bench::AtMost(0.5));
+            }
         }
 
         // Memory after many refreshes.
-        const double growth = Bench::ChildFigure(
-            self, {QStringLiteral("--child"), QStringLiteral("rss"), QString::number(refreshes)}, Offscreen(),
-            "growth", 20 * 60 * 1000);
-        run.Check(QStringLiteral("RSS after %1 refreshes / after the first").arg(refreshes), growth,
-                  QStringLiteral("x"), Bench::AtMost(1.05));
+        if (runs("rss")) {
+            const double growth = Bench::ChildFigure(
+                self, {QStringLiteral("--child"), QStringLiteral("rss"), QString::number(refreshes)},
+                Offscreen(), "growth", 20 * 60 * 1000);
+            run.Check(QStringLiteral("RSS after %1 refreshes / after the first").arg(refreshes), growth,
+                      QStringLiteral("x"), Bench::AtMost(1.05));
+        }
     } catch (const std::exception& e) {
         run.Fail(QString::fromUtf8(e.what()));
     }
