@@ -92,14 +92,17 @@ protected:
     void OnStart() override
     {
         cloud = std::make_unique<Velmora::Testing::RecordingNetwork>();
-        OverviewWorld::PlayCloud(*cloud, TenSensors());
+        // Renewed tokens are good for an hour from now, as the real service's are (the tests'
+        // clock is not this process's).
+        OverviewWorld::PlayCloud(*cloud, TenSensors(), QDateTime::currentDateTimeUtc());
         cloud->On("GET", "/check_network_status.txt", OverviewWorld::Body("NetworkManager is online\n"));
         App::OnStart();
     }
 };
 
 // The product's start with a signed-in user: the tokens are in the protected store before the
-// application loads, and its first-page rule runs as at every start.
+// application loads (expired: a start on a later day, so the first request renews them), and its
+// first-page rule runs as at every start.
 class ProductStart {
 public:
     ProductStart()
