@@ -110,6 +110,7 @@ public:
         QQuickStyle::setStyle(QStringLiteral("Universal")); // the head's style
         Kit::Forms::Init({}, {Kit::ControlKind::BusyIndicator, Kit::ControlKind::ComboBox,
                               Kit::ControlKind::TextInputLayout, Kit::ControlKind::Chart});
+        window.Preload(); // as the head does right after the kit's initialisation
         Kit::Connectivity::SetSource(
             std::make_unique<Kit::ManualConnectivitySource>(Kit::NetworkAccess::Internet));
         Kit::ProtectedProperties seed(&secrets);
@@ -119,7 +120,9 @@ public:
         app.SetStores(std::make_unique<Kit::PropertyStore>(dir.filePath(QStringLiteral("settings.conf"))),
                       &secrets);
         Kit::Forms::LoadApplication(&app);
-        window.Window()->resize(1280, 800);
+        // The window comes once its QML has compiled (ShellWindow::Activate).
+        QObject::connect(&window, &Kit::ShellWindow::Created, &window,
+                         [](QQuickWindow* created) { created->resize(1280, 800); });
     }
     // Calls `then` once the shown overview's first appearing sequence has ended.
     void WhenOverviewShown(std::function<void(SensorDataPage*)> then)
@@ -163,7 +166,8 @@ int Child(int argc, char** argv, const QByteArray& mode, double figure)
     QApplication qt(argc, argv);
     ProductStart product;
     if (mode == "start") {
-        new Bench::StartupFrame(product.window.Window());
+        QObject::connect(&product.window, &Kit::ShellWindow::Created, &product.window,
+                         [](QQuickWindow* w) { new Bench::StartupFrame(w); });
         product.window.Activate();
         return qt.exec();
     }
