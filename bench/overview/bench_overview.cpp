@@ -12,7 +12,8 @@
 //                         and Qt Quick's software backend (target < half a core)
 //   RSS growth            resident memory after N time-scaled refreshes (default 1,000) against
 //                         after the first, offscreen (target < 5 % growth)
-//   velmora-bench-overview [--pairs N] [--seconds S] [--refreshes N]
+//   velmora-bench-overview [--pairs N] [--seconds S] [--refreshes N] [--only start|idle|busy|rss]
+// (--only: that comparison alone; by default every one runs)
 #include "Bench.h"
 #include "Display.h"
 #include "pages/overview/OverviewWorld.h"
@@ -91,14 +92,17 @@ protected:
     void OnStart() override
     {
         cloud = std::make_unique<Velmora::Testing::RecordingNetwork>();
-        OverviewWorld::PlayCloud(*cloud, TenSensors());
+        // Renewed tokens are good for an hour from now, as the real service's are (the tests'
+        // clock is not this process's).
+        OverviewWorld::PlayCloud(*cloud, TenSensors(), QDateTime::currentDateTimeUtc());
         cloud->On("GET", "/check_network_status.txt", OverviewWorld::Body("NetworkManager is online\n"));
         App::OnStart();
     }
 };
 
 // The product's start with a signed-in user: the tokens are in the protected store before the
-// application loads, and its first-page rule runs as at every start.
+// application loads (expired: a start on a later day, so the first request renews them), and its
+// first-page rule runs as at every start.
 class ProductStart {
 public:
     ProductStart()
@@ -106,6 +110,7 @@ public:
         QQuickStyle::setStyle(QStringLiteral("Universal")); // the head's style
         Kit::Forms::Init({}, {Kit::ControlKind::BusyIndicator, Kit::ControlKind::ComboBox,
                               Kit::ControlKind::TextInputLayout, Kit::ControlKind::Chart});
+        window.Preload(); // as the head does right after the kit's initialisation
         Kit::Connectivity::SetSource(
             std::make_unique<Kit::ManualConnectivitySource>(Kit::NetworkAccess::Internet));
         Kit::ProtectedProperties seed(&secrets);
@@ -115,7 +120,9 @@ public:
         app.SetStores(std::make_unique<Kit::PropertyStore>(dir.filePath(QStringLiteral("settings.conf"))),
                       &secrets);
         Kit::Forms::LoadApplication(&app);
-        window.Window()->resize(1280, 800);
+        // The window comes once its QML has compiled (ShellWindow::Activate).
+        QObject::connect(&window, &Kit::ShellWindow::Created, &window,
+                         [](QQuickWindow* created) { created->resize(1280, 800); });
     }
     // Calls `then` once the shown overview's first appearing sequence has ended.
     void WhenOverviewShown(std::function<void(SensorDataPage*)> then)
@@ -159,7 +166,8 @@ int Child(int argc, char** argv, const QByteArray& mode, double figure)
     QApplication qt(argc, argv);
     ProductStart product;
     if (mode == "start") {
-        new Bench::StartupFrame(product.window.Window());
+        QObject::connect(&product.window, &Kit::ShellWindow::Created, &product.window,
+                         [](QQuickWindow* w) { new Bench::StartupFrame(w); });
         product.window.Activate();
         return qt.exec();
     }
@@ -249,56 +257,76 @@ int main(int argc, char** argv)
         return Child(argc, argv, argv[2], QByteArray(argv[3]).toDouble());
 
     QCoreApplication qt(argc, argv);
-    Bench::Run run(argc, argv,
-                   QStringLiteral("velmora-bench-overview [--pairs N] [--seconds S] [--refreshes N]"));
+    const QString usage = QStringLiteral(
+        "velmora-bench-overview [--pairs N] [--seconds S] [--refreshes N] [--only start|idle|busy|rss]");
+    Bench::Run run(argc, argv, usage);
     const double seconds = Option(run.Arguments(), QStringLiteral("--seconds"), 5);
     const int refreshes = int(Option(run.Arguments(), QStringLiteral("--refreshes"), 1000));
+    // --only NAME runs that one comparison; by default all run.
+    const qsizetype onlyAt = run.Arguments().indexOf(QStringLiteral("--only"));
+    const QString only =
+        onlyAt >= 0 && onlyAt + 1 < run.Arguments().size() ? run.Arguments().at(onlyAt + 1) : QString();
+    if (onlyAt >= 0 && !QStringList{QStringLiteral("start"), QStringLiteral("idle"), QStringLiteral("busy"),
+                                    QStringLiteral("rss")}
+                            .contains(only)) {
+        std::fprintf(stderr, "usage: %s\n", qPrintable(usage));
+        return 2;
+    }
+    const auto runs = [&only](const char* name) { return only.isEmpty() || only == QLatin1String(name); };
     const QString self = QCoreApplication::applicationFilePath();
     std::printf("the overview with %d sensors (%s build)\n", SensorCount, qPrintable(Bench::BuildType()));
 
     // Start-up.
-    const Bench::Side floor{QStringLiteral("chart floor"),
-                            FirstFrame(QStringLiteral(VELMORA_STARTUP_FLOOR_CHART))};
-    const Bench::Side overview{
-        QStringLiteral("overview"),
-        FirstFrame(self, {QStringLiteral("--child"), QStringLiteral("start"), QStringLiteral("0")})};
-    run.Compare(QStringLiteral("start / chart floor"), floor, overview,
-                Bench::OptimisedOnly(Bench::AtMost(1.2)));
+    if (runs("start")) {
+        const Bench::Side floor{QStringLiteral("chart floor"),
+                                FirstFrame(QStringLiteral(VELMORA_STARTUP_FLOOR_CHART))};
+        const Bench::Side overview{
+            QStringLiteral("overview"),
+            FirstFrame(self, {QStringLiteral("--child"), QStringLiteral("start"), QStringLiteral("0")})};
+        run.Compare(QStringLiteral("start / chart floor"), floor, overview,
+                    Bench::OptimisedOnly(Bench::AtMost(1.2)));
+    }
 
     const int childLimitMs = int(seconds * 1000) + 60000;
     try {
         // Idle between ticks, offscreen: a share of one core, judged on the median of the runs.
-        QList<double> idle;
-        for (int i = 0; i < 3; ++i)
-            idle.append(Bench::ChildFigure(
-                self, {QStringLiteral("--child"), QStringLiteral("idle"), QString::number(seconds)},
-                Offscreen(), "cores", childLimitMs));
-        run.Check(QStringLiteral("idle between ticks"), Bench::Summarise(idle).median * 100,
-                  QStringLiteral("% of a core"), Bench::AtMost(0.5));
+        if (runs("idle")) {
+            QList<double> idle;
+            for (int i = 0; i < 3; ++i)
+                idle.append(Bench::ChildFigure(
+                    self, {QStringLiteral("--child"), QStringLiteral("idle"), QString::number(seconds)},
+                    Offscreen(), "cores", childLimitMs));
+            run.Check(QStringLiteral("idle between ticks"), Bench::Summarise(idle).median * 100,
+                      QStringLiteral("% of a core"), Bench::AtMost(0.5));
+        }
 
         // The busy overlay over the cells in a real window.
-        QTemporaryDir runtime;
-        QFile::setPermissions(runtime.path(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        Bench::XvfbDisplay display;
-        for (const auto& [name, backend] :
-             {std::pair{"llvmpipe", QString()}, std::pair{"software backend", QStringLiteral("software")}}) {
-            QList<double> busy;
-            for (int i = 0; i < 3; ++i)
-                busy.append(Bench::ChildFigure(
-                    self, {QStringLiteral("--child"), QStringLiteral("busy"), QString::number(seconds)},
-                    Bench::WindowChildEnvironment(display.Name(), backend, runtime.path()), "cores",
-                    childLimitMs));
-            run.Check(QStringLiteral("busy overlay, Xvfb %1").arg(QLatin1String(name)),
-                      Bench::Summarise(busy).median, QStringLiteral("cores"), Bench::AtMost(0.5));
+        if (runs("busy")) {
+            QTemporaryDir runtime;
+            QFile::setPermissions(runtime.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            Bench::XvfbDisplay display;
+            for (const auto& [name, backend] : {std::pair{"llvmpipe", QString()},
+                                                std::pair{"software backend", QStringLiteral("software")}}) {
+                QList<double> busy;
+                for (int i = 0; i < 3; ++i)
+                    busy.append(Bench::ChildFigure(
+                        self, {QStringLiteral("--child"), QStringLiteral("busy"), QString::number(seconds)},
+                        Bench::WindowChildEnvironment(display.Name(), backend, runtime.path()), "cores",
+                        childLimitMs));
+                run.Check(QStringLiteral("busy overlay, Xvfb %1").arg(QLatin1String(name)),
+                          Bench::Summarise(busy).median, QStringLiteral("cores"), Bench::AtMost(0.5));
+            }
         }
 
         // Memory after many refreshes.
-        const double growth = Bench::ChildFigure(
-            self, {QStringLiteral("--child"), QStringLiteral("rss"), QString::number(refreshes)}, Offscreen(),
-            "growth", 20 * 60 * 1000);
-        run.Check(QStringLiteral("RSS after %1 refreshes / after the first").arg(refreshes), growth,
-                  QStringLiteral("x"), Bench::AtMost(1.05));
+        if (runs("rss")) {
+            const double growth = Bench::ChildFigure(
+                self, {QStringLiteral("--child"), QStringLiteral("rss"), QString::number(refreshes)},
+                Offscreen(), "growth", 20 * 60 * 1000);
+            run.Check(QStringLiteral("RSS after %1 refreshes / after the first").arg(refreshes), growth,
+                      QStringLiteral("x"), Bench::AtMost(1.05));
+        }
     } catch (const std::exception& e) {
         run.Fail(QString::fromUtf8(e.what()));
     }

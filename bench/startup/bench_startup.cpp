@@ -49,15 +49,19 @@ int KitChild(int argc, char** argv)
     using namespace Velmora::Kit;
     Forms::Init({}, {ControlKind::BusyIndicator, ControlKind::ComboBox, ControlKind::TextInputLayout,
                      ControlKind::Chart});
+    ShellWindow window;
+    window.Preload();
     MemoryCredentialStore secrets;
     Application shared;
     shared.SetStores(std::make_unique<PropertyStore>(QDir::temp().filePath("velmora-bench-startup.conf")),
                      &secrets);
     Forms::LoadApplication(&shared);
     shared.SetMainPage(new TrivialPage());
-    ShellWindow window;
-    window.Window()->resize(800, 600);
-    new Velmora::Bench::StartupFrame(window.Window());
+    // The window comes once its QML has compiled.
+    QObject::connect(&window, &ShellWindow::Created, &window, [](QQuickWindow* created) {
+        created->resize(800, 600);
+        new Velmora::Bench::StartupFrame(created);
+    });
     window.Activate();
     return app.exec();
 }

@@ -127,6 +127,8 @@ void App::OnLaunched(const LaunchActivatedEventArgs& e)
         Kit::Forms::Init(e.Arguments.isEmpty() ? QStringList{} : QStringList{e.Arguments},
                          {Kit::ControlKind::BusyIndicator, Kit::ControlKind::ComboBox,
                           Kit::ControlKind::TextInputLayout, Kit::ControlKind::Chart});
+        // The window's QML compiles from here on, beside the application's start.
+        window->Shell().Preload();
         window->SetContent(rootFrame);
     }
     if (e.PrelaunchActivated)

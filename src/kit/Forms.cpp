@@ -16,6 +16,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <stdexcept>
 
@@ -28,7 +29,7 @@ Shell* shell = nullptr;
 QThread* warmUp = nullptr;
 
 // Loads (without registering: that stays with the engine's loader) the plugin library of an
-// installed Qt Quick module, as named by its qmldir.
+// installed Qt Quick module, as named by its qmldir ("plugin NAME" or "optional plugin NAME").
 void PreloadModulePlugin(const QString& module)
 {
     const QString folder = QLibraryInfo::path(QLibraryInfo::QmlImportsPath) + QLatin1Char('/') + module;
@@ -36,7 +37,9 @@ void PreloadModulePlugin(const QString& module)
     if (!qmldir.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
     while (!qmldir.atEnd()) {
-        const QList<QByteArray> words = qmldir.readLine().simplified().split(' ');
+        QList<QByteArray> words = qmldir.readLine().simplified().split(' ');
+        if (words.size() >= 3 && words.first() == "optional")
+            words.removeFirst();
         if (words.size() >= 2 && words.first() == "plugin") {
             QLibrary library(folder + QLatin1Char('/') + QString::fromUtf8(words.at(1)));
             library.load();
@@ -47,15 +50,17 @@ void PreloadModulePlugin(const QString& module)
 
 // What the first page takes from the system before it can show, read on a thread of its own
 // while this thread makes the window and chooses the first page: the plugin libraries of the
-// modules that the hosts and the controls import (the engine's loader then only registers
-// their types), the font database (the system's font configuration and list), the fallback
-// fonts of the signs the layouts use beside Latin text (degree Celsius, fullwidth percent), the
-// bold face, and the image format plugins that the first image load lists.
+// modules that the shell, the hosts and the controls import, QtQml's worker scripts included
+// (the engine's loader then only registers their types), the font database (the system's font configuration
+// and list), the fallback fonts of the signs the layouts use beside Latin text (degree Celsius, fullwidth
+// percent), the bold face, and the image format plugins that the first image load lists.
 void StartWarmUp(bool charts)
 {
     if (warmUp || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return;
     warmUp = QThread::create([charts] {
+        PreloadModulePlugin(QStringLiteral("QtQml/WorkerScript"));
+        PreloadModulePlugin(QStringLiteral("QtQuick/Window"));
         PreloadModulePlugin(QStringLiteral("QtQuick/Layouts"));
         PreloadModulePlugin(QStringLiteral("QtQuick/Templates"));
         if (charts)
@@ -208,37 +213,35 @@ ShellWindow::~ShellWindow()
         delete window_.data();
 }
 
+namespace {
+const QUrl& ShellUrl()
+{
+    static const QUrl url(QStringLiteral("qrc:/qt/qml/Velmora/Shell.qml"));
+    return url;
+}
+} // namespace
+
 QQuickWindow* ShellWindow::Window()
 {
-    if (window_)
-        return window_;
-    if (!Forms::CurrentShell())
-        throw std::logic_error("ShellWindow: Forms.Init has not run");
-    engine_ = std::make_unique<QQmlApplicationEngine>();
-    Prepare(*engine_);
-    QStringList errors;
-    const auto collecting = QObject::connect(engine_.get(), &QQmlApplicationEngine::warnings, this,
-                                             [&errors](const QList<QQmlError>& list) {
-                                                 for (const auto& e : list)
-                                                     errors << e.toString();
-                                             });
-    engine_->load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Shell.qml")));
-    QObject::disconnect(collecting);
-    const auto roots = engine_->rootObjects();
-    window_ = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
     if (!window_)
-        throw std::runtime_error("the shell window could not be created: " + errors.join("; ").toStdString());
-    // The hosts of the page kinds and the application's first layouts compile on the engine's
-    // loader thread while this thread shows the window and the first page is chosen; the page
-    // that shows one then finds it ready instead of waiting for its imports.
-    QList<QUrl> ahead{QUrl(QStringLiteral("qrc:/qt/qml/Velmora/ContentHost.qml")),
-                      QUrl(QStringLiteral("qrc:/qt/qml/Velmora/NavigationHost.qml")),
-                      QUrl(QStringLiteral("qrc:/qt/qml/Velmora/FlyoutHost.qml"))};
-    if (Application* app = Forms::CurrentShell()->App())
-        ahead += app->StartLayouts();
-    for (const QUrl& url : std::as_const(ahead))
-        ahead_.push_back(std::make_unique<QQmlComponent>(engine_.get(), url, QQmlComponent::Asynchronous));
+        create();
     return window_;
+}
+
+void ShellWindow::Preload()
+{
+    begin();
+}
+
+void ShellWindow::Activate()
+{
+    activated_ = true;
+    if (window_) {
+        show();
+        return;
+    }
+    begin(); // the window shows once its QML is there
+    compiled();
 }
 
 void ShellWindow::Prepare(QQmlEngine& engine)
@@ -247,13 +250,90 @@ void ShellWindow::Prepare(QQmlEngine& engine)
     ImageSources::Install(engine);
 }
 
-void ShellWindow::Activate()
+void ShellWindow::begin()
 {
-    QQuickWindow* w = Window();
-    w->show();
+    if (engine_)
+        return;
+    if (!Forms::CurrentShell())
+        throw std::logic_error("ShellWindow: Forms.Init has not run");
+    engine_ = std::make_unique<QQmlApplicationEngine>();
+    Prepare(*engine_);
+    // The shell, the hosts of the page kinds and the application's first layouts compile on the
+    // engine's loader thread, in this order, while this thread goes on with the start.
+    shell_ = std::make_unique<QQmlComponent>(engine_.get(), ShellUrl(), QQmlComponent::Asynchronous);
+    connect(shell_.get(), &QQmlComponent::statusChanged, this, &ShellWindow::compiled);
+    compileAhead({QUrl(QStringLiteral("qrc:/qt/qml/Velmora/ContentHost.qml")),
+                  QUrl(QStringLiteral("qrc:/qt/qml/Velmora/NavigationHost.qml")),
+                  QUrl(QStringLiteral("qrc:/qt/qml/Velmora/FlyoutHost.qml"))});
+    Shell* kitShell = Forms::CurrentShell();
+    if (Application* app = kitShell->App()) {
+        compileAhead(app->StartLayouts());
+        return;
+    }
+    // Started before the application is loaded: its layouts follow once it is.
+    connect(kitShell, &Shell::AppChanged, this, [this, kitShell] {
+        if (Application* app = kitShell->App()) {
+            disconnect(kitShell, &Shell::AppChanged, this, nullptr);
+            compileAhead(app->StartLayouts());
+        }
+    });
+}
+
+void ShellWindow::compileAhead(const QList<QUrl>& urls)
+{
+    for (const QUrl& url : urls) {
+        ahead_.push_back(std::make_unique<QQmlComponent>(engine_.get(), url, QQmlComponent::Asynchronous));
+        connect(ahead_.back().get(), &QQmlComponent::statusChanged, this, &ShellWindow::compiled);
+    }
+}
+
+void ShellWindow::compiled()
+{
+    // An activated window is made once everything begun has compiled: made earlier, it would
+    // wait here for the loader thread (the first page's layout needs it) instead of letting
+    // this thread go on meanwhile.
+    if (window_ || creating_ || !activated_ || shell_->isLoading())
+        return;
+    for (const auto& layout : ahead_)
+        if (layout->isLoading())
+            return;
+    try {
+        create();
+    } catch (const std::exception& e) {
+        // Nothing can show: the start ends here.
+        qCritical("%s", e.what());
+        QCoreApplication::exit(EXIT_FAILURE);
+    }
+}
+
+void ShellWindow::create()
+{
+    begin();
+    // The loader may report a compiled layout while this waits for the shell's QML.
+    const QScopedValueRollback creating(creating_, true);
+    QStringList errors;
+    const auto collecting = QObject::connect(engine_.get(), &QQmlApplicationEngine::warnings, this,
+                                             [&errors](const QList<QQmlError>& list) {
+                                                 for (const auto& e : list)
+                                                     errors << e.toString();
+                                             });
+    engine_->load(ShellUrl()); // waits for the shell's QML if the loader thread is still at it
+    QObject::disconnect(collecting);
+    const auto roots = engine_->rootObjects();
+    window_ = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
+    if (!window_)
+        throw std::runtime_error("the shell window could not be created: " + errors.join("; ").toStdString());
+    emit Created(window_);
+    if (activated_)
+        show();
+}
+
+void ShellWindow::show()
+{
+    window_->show();
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        w->raise();
-    w->requestActivate();
+        window_->raise();
+    window_->requestActivate();
 }
 
 } // namespace Velmora::Kit

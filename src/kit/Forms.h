@@ -79,9 +79,16 @@ class ShellWindow : public QObject {
 public:
     explicit ShellWindow(QObject* parent = nullptr);
     ~ShellWindow() override;
-    // Creates the window on first use (fails with std::runtime_error on a QML error).
+    // Creates the window on first use, waiting for its QML if that is still compiling (fails
+    // with std::runtime_error on a QML error).
     QQuickWindow* Window();
     bool IsCreated() const { return window_ != nullptr; }
+    // Starts compiling the shell's QML, the hosts of the page kinds and the application's first
+    // layouts on the engine's loader thread (Activate and Window start it too): called as soon
+    // as the kit is initialised, the compilation runs beside the application's own start.
+    void Preload();
+    // Shows the window: at once when it exists, else as soon as its QML has compiled on the
+    // engine's loader thread, while this thread goes on with the start (the first page's choice).
     void Activate();
     QQmlApplicationEngine* Engine() { return engine_.get(); }
     // What every engine that shows kit pages needs: the import path of the project's QML modules
@@ -89,10 +96,24 @@ public:
     // miss its singletons and controls) and the "Assets/..." image sources.
     static void Prepare(QQmlEngine& engine);
 
+signals:
+    // The window exists and has not been shown yet.
+    void Created(QQuickWindow* window);
+
 private:
+    void begin();
+    void compileAhead(const QList<QUrl>& urls);
+    void create();
+    void compiled();
+    void show();
+
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QPointer<QQuickWindow> window_;
-    // Layouts compiling ahead on the engine's loader thread (before the engine goes).
+    bool activated_ = false;
+    bool creating_ = false;
+    // The shell's QML and the layouts compiling ahead on the engine's loader thread (before the
+    // engine goes).
+    std::unique_ptr<QQmlComponent> shell_;
     std::vector<std::unique_ptr<QQmlComponent>> ahead_;
 };
 

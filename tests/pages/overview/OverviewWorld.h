@@ -101,16 +101,17 @@ public:
 
     QString SettingsPath() const { return dir.filePath(QStringLiteral("settings.conf")); }
 
-    static QString Token(const QString& use)
+    // A token good for an hour from `now` (the tests' clock unless told otherwise).
+    static QString Token(const QString& use, const QDateTime& now = OverviewNow())
     {
         return MakeToken({{QStringLiteral("token_use"), use},
-                          {QStringLiteral("exp"), double(OverviewNow().toSecsSinceEpoch() + 3600)},
+                          {QStringLiteral("exp"), double(now.toSecsSinceEpoch() + 3600)},
                           {QStringLiteral("jti"), ++serial}});
     }
-    static CannedReply RenewedTokens()
+    static CannedReply RenewedTokens(const QDateTime& now = OverviewNow())
     {
-        return CannedReply::Json({{QStringLiteral("id_token"), Token("id")},
-                                  {QStringLiteral("access_token"), Token("access")},
+        return CannedReply::Json({{QStringLiteral("id_token"), Token("id", now)},
+                                  {QStringLiteral("access_token"), Token("access", now)},
                                   {QStringLiteral("token_type"), QStringLiteral("Bearer")},
                                   {QStringLiteral("expires_in"), 3600}});
     }
@@ -162,10 +163,12 @@ public:
             first(*cloud);
         PlayCloud(*cloud, sensors);
     }
-    // The rules of a cloud with these sensors: token renewal, sensor list, readings, firmware.
-    static void PlayCloud(RecordingNetwork& cloud, const QList<CloudSensor>& sensors)
+    // The rules of a cloud with these sensors: token renewal (tokens good for an hour from `now`),
+    // sensor list, readings, firmware.
+    static void PlayCloud(RecordingNetwork& cloud, const QList<CloudSensor>& sensors,
+                          const QDateTime& now = OverviewNow())
     {
-        cloud.On("POST", "/oauth2/token", RenewedTokens());
+        cloud.On("POST", "/oauth2/token", RenewedTokens(now));
         QStringList members;
         for (const CloudSensor& s : sensors) {
             members.append(QStringLiteral(R"("%1":{"name":"%2","sensorId":"%1","registered":%3,)"

@@ -13,6 +13,7 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -295,6 +296,37 @@ private slots:
         QTest::keyClick(window, Qt::Key_Escape); // no dialog left: back to the first page
         QTRY_COMPARE(nav->Depth(), 1);
         app.SetMainPage(nullptr);
+    }
+
+    // Activate does not wait for the shell's QML: the window comes (once) when it has compiled on
+    // the loader thread, showing the page set meanwhile; asking for the window sooner makes it at
+    // once, and the compilation's end then makes no second one.
+    void activatedWindowComesOnceCompiled()
+    {
+        for (const bool askEarly : {false, true}) {
+            ShellScene scene;
+            QTRY_VERIFY(scene.loaded);
+            QSignalSpy created(&scene.shellWindow, &Kit::ShellWindow::Created);
+            scene.shellWindow.Preload();
+            scene.shellWindow.Activate();
+            QVERIFY(!scene.shellWindow.IsCreated());
+            scene.app.SetMainPage(new TestPage(QStringLiteral("Meanwhile")));
+            if (askEarly) {
+                QQuickWindow* window = scene.shellWindow.Window();
+                QCOMPARE(created.count(), 1);
+                QVERIFY(window->isVisible());
+            }
+            QTRY_VERIFY(scene.shellWindow.IsCreated());
+            QQuickWindow* window = scene.shellWindow.Window();
+            QVERIFY(window->isVisible());
+            QCOMPARE(created.count(), 1);
+            QCOMPARE(created.first().first().value<QQuickWindow*>(), window);
+            QTRY_VERIFY(findText(window->contentItem(), "testLabel", "Meanwhile"));
+            QTest::qWait(100); // the layouts compiling ahead report in
+            QCOMPARE(created.count(), 1);
+            QCOMPARE(QGuiApplication::topLevelWindows().count(window), 1);
+            scene.app.SetMainPage(nullptr);
+        }
     }
 
     // A window that opens on the flyout shell shows the menu closed from the first frame on, not
