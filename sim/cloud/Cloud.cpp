@@ -67,6 +67,7 @@ Cloud::Cloud(Options options, QObject* parent) : QObject(parent), opt_(std::move
 
 Cloud::~Cloud()
 {
+    statements_.clear();
     db_.close();
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(connection_);
@@ -101,24 +102,51 @@ bool Cloud::openDatabase(QString* error)
     return true;
 }
 
+QSqlQuery* Cloud::statement(const QString& sql, const QVariantList& binds)
+{
+    // Statements are prepared once and kept: preparing (parsing and planning) cost more than
+    // running the small queries of a request.
+    auto it = statements_.find(sql);
+    if (it == statements_.end()) {
+        Statement s{QSqlQuery(db_), -1};
+        s.query.setForwardOnly(true); // rows are read once, in order: no copy of them is kept
+        if (!s.query.prepare(sql)) {
+            qWarning("localcloud: SQL failed: %s", qPrintable(s.query.lastError().text()));
+            return nullptr;
+        }
+        it = statements_.emplace(sql, std::move(s)).first;
+    }
+    // A kept statement keeps its earlier values: a call with too few would run with some of them.
+    Statement& kept = it->second;
+    if (kept.parameters >= 0 && kept.parameters != binds.size()) {
+        qWarning("localcloud: SQL failed: Parameter count mismatch");
+        return nullptr;
+    }
+    for (int i = 0; i < binds.size(); ++i)
+        kept.query.bindValue(i, binds[i]);
+    if (!kept.query.exec()) {
+        qWarning("localcloud: SQL failed: %s", qPrintable(kept.query.lastError().text()));
+        kept.query.finish();
+        return nullptr;
+    }
+    kept.parameters = int(binds.size());
+    return &kept.query;
+}
+
 QList<QVariantMap> Cloud::rows(const QString& sql, const QVariantList& binds)
 {
-    QSqlQuery q(db_);
-    q.prepare(sql);
-    for (const QVariant& b : binds)
-        q.addBindValue(b);
     QList<QVariantMap> out;
-    if (!q.exec()) {
-        qWarning("localcloud: SQL failed: %s", qPrintable(q.lastError().text()));
+    QSqlQuery* q = statement(sql, binds);
+    if (!q)
         return out;
-    }
-    while (q.next()) {
+    const QSqlRecord rec = q->record();
+    while (q->next()) {
         QVariantMap m;
-        const QSqlRecord rec = q.record();
         for (int i = 0; i < rec.count(); ++i)
-            m.insert(rec.fieldName(i), q.value(i));
+            m.insert(rec.fieldName(i), q->value(i));
         out.append(m);
     }
+    q->finish();
     return out;
 }
 
@@ -130,14 +158,10 @@ QVariantMap Cloud::row(const QString& sql, const QVariantList& binds)
 
 bool Cloud::exec(const QString& sql, const QVariantList& binds)
 {
-    QSqlQuery q(db_);
-    q.prepare(sql);
-    for (const QVariant& b : binds)
-        q.addBindValue(b);
-    if (!q.exec()) {
-        qWarning("localcloud: SQL failed: %s", qPrintable(q.lastError().text()));
+    QSqlQuery* q = statement(sql, binds);
+    if (!q)
         return false;
-    }
+    q->finish();
     return true;
 }
 
@@ -370,12 +394,20 @@ void Cloud::applyFault(const Fault& fault, HttpResponse& resp)
 void Cloud::record(const QString& service, const HttpRequest& req, const HttpResponse& resp)
 {
     static constexpr int kKept = 500;
+    recorded_.append({service, req, resp.drop ? 0 : resp.status, QDateTime::currentMSecsSinceEpoch()});
+    while (recorded_.size() > kKept)
+        recorded_.removeFirst();
+}
+
+QJsonObject Cloud::recordedJson(const Recorded& r)
+{
+    const HttpRequest& req = r.request;
     QJsonArray headers;
     for (const auto& [name, value] : req.headers)
         headers.append(QJsonArray{QString::fromLatin1(name), QString::fromLatin1(value)});
     const bool text = QString::fromUtf8(req.body).toUtf8() == req.body;
-    recorded_.append(QJsonObject{
-        {QStringLiteral("service"), service},
+    return QJsonObject{
+        {QStringLiteral("service"), r.service},
         {QStringLiteral("method"), QString::fromLatin1(req.method)},
         {QStringLiteral("target"), QString::fromLatin1(req.target)},
         {QStringLiteral("path"), QString::fromLatin1(req.path)},
@@ -383,11 +415,9 @@ void Cloud::record(const QString& service, const HttpRequest& req, const HttpRes
         {QStringLiteral("headers"), headers},
         {text ? QStringLiteral("body") : QStringLiteral("bodyBase64"),
          text ? QString::fromUtf8(req.body) : QString::fromLatin1(req.body.toBase64())},
-        {QStringLiteral("status"), resp.drop ? 0 : resp.status},
-        {QStringLiteral("time"), Readings::isoMs(QDateTime::currentMSecsSinceEpoch())},
-    });
-    while (recorded_.size() > kKept)
-        recorded_.removeFirst();
+        {QStringLiteral("status"), r.status},
+        {QStringLiteral("time"), Readings::isoMs(r.timeMs)},
+    };
 }
 
 HttpResponse Cloud::dispatch(const QString& service, const HttpRequest& req)
@@ -429,8 +459,8 @@ HttpResponse Cloud::serve(const QString& service, const HttpRequest& req)
 {
     // A request's writes are one transaction: a crash in the middle leaves all of them or none,
     // and a request that fails inside leaves nothing behind.
-    if (!db_.transaction()) {
-        qWarning("localcloud: cannot begin a transaction: %s", qPrintable(db_.lastError().text()));
+    if (!exec(QStringLiteral("BEGIN"))) {
+        qWarning("localcloud: cannot begin a transaction");
         return HttpResponse::text(500, "internal error: the database is not available\n");
     }
     HttpResponse resp;
@@ -448,14 +478,14 @@ HttpResponse Cloud::serve(const QString& service, const HttpRequest& req)
         else
             resp = web(req);
     } catch (...) {
-        db_.rollback();
+        exec(QStringLiteral("ROLLBACK"));
         throw;
     }
     if (resp.status >= 500) {
-        db_.rollback();
-    } else if (!db_.commit()) {
-        qWarning("localcloud: cannot commit: %s", qPrintable(db_.lastError().text()));
-        db_.rollback();
+        exec(QStringLiteral("ROLLBACK"));
+    } else if (!exec(QStringLiteral("COMMIT"))) {
+        qWarning("localcloud: cannot commit");
+        exec(QStringLiteral("ROLLBACK"));
         return HttpResponse::text(500, "internal error: the change was not stored\n");
     }
     return resp;

@@ -13,9 +13,11 @@
 #include <QMap>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QVariant>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 namespace LocalCloud {
 
@@ -101,6 +103,8 @@ private:
     QList<QVariantMap> rows(const QString& sql, const QVariantList& binds = {});
     QVariantMap row(const QString& sql, const QVariantList& binds = {});
     bool exec(const QString& sql, const QVariantList& binds = {});
+    // The kept statement of `sql`, run with `binds`; null (and a warning) when it failed.
+    QSqlQuery* statement(const QString& sql, const QVariantList& binds);
     QString meta(const QString& key, const QString& fallback = {});
     void setMeta(const QString& key, const QString& value);
     qint64 nowMs();
@@ -200,14 +204,27 @@ private:
     Options opt_;
     QString connection_;
     QSqlDatabase db_;
+    struct Statement {
+        QSqlQuery query;
+        int parameters; // of the last run; -1 before it
+    };
+    std::unordered_map<QString, Statement> statements_; // by their SQL
     QByteArray jwtKey_;
     Pki::KeyAndCert ca_, server_;
     QMap<QString, class HttpListener*> listeners_;
     QList<Fault> faults_;
     int nextFault_ = 1;
-    // The latest requests to the services (never the control endpoints), oldest first.
-    QList<QJsonObject> recorded_;
+    // The latest requests to the services (never the control endpoints), oldest first; made into
+    // JSON only when asked for.
+    struct Recorded {
+        QString service;
+        HttpRequest request;
+        int status;
+        qint64 timeMs;
+    };
+    QList<Recorded> recorded_;
     void record(const QString& service, const HttpRequest& req, const HttpResponse& resp);
+    static QJsonObject recordedJson(const Recorded& r);
     QHash<QString, SrpState> srp_; // by secret block
     qint64 clockOffsetMs_ = 0;
     qint64 frozenAtMs_ = -1;

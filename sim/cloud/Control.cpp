@@ -427,9 +427,9 @@ HttpResponse Cloud::control(const HttpRequest& req)
             return refuse(405, QStringLiteral("method not allowed"));
         const QString service = req.queryValue(QStringLiteral("service"));
         QJsonArray list;
-        for (const QJsonObject& r : recorded_)
-            if (service.isEmpty() || r.value(QStringLiteral("service")).toString() == service)
-                list.append(r);
+        for (const Recorded& r : recorded_)
+            if (service.isEmpty() || r.service == service)
+                list.append(recordedJson(r));
         return ok({{QStringLiteral("requests"), list}});
     }
     return refuse(404, QStringLiteral("no such control endpoint"));

@@ -2,6 +2,7 @@
 
 #include "Crypto.h"
 
+#include <QHash>
 #include <QMap>
 #include <algorithm>
 
@@ -54,6 +55,39 @@ QByteArray canonicalQuery(const QByteArray& query)
         out += p.first + '=' + p.second;
     }
     return out;
+}
+
+// "yyyyMMddTHHmmssZ", a UTC time; invalid for anything else. Read by hand: Qt's format parser
+// goes through the local time zone, which costs a look at the zone file on every request.
+QDateTime signingTime(const QByteArray& text)
+{
+    if (text.size() != 16 || text[8] != 'T' || text[15] != 'Z')
+        return {};
+    const auto number = [&text](int from, int digits) {
+        int n = 0;
+        for (int i = from; i < from + digits; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return -1;
+            n = n * 10 + (text[i] - '0');
+        }
+        return n;
+    };
+    const QDate date(number(0, 4), number(4, 2), number(6, 2));
+    const QTime time(number(9, 2), number(11, 2), number(13, 2));
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time, Qt::UTC);
+}
+
+// What a derived signing key belongs to.
+struct KeyScope {
+    QByteArray secretKey;
+    QString date, region, service;
+    bool operator==(const KeyScope&) const = default;
+};
+size_t qHash(const KeyScope& s, size_t seed = 0)
+{
+    return qHashMulti(seed, s.secretKey, s.date, s.region, s.service);
 }
 
 QByteArray canonicalPath(const QByteArray& path, PathStyle style)
@@ -178,27 +212,34 @@ QByteArray stringToSign(const QByteArray& canonical, const Authorization& auth)
 
 QByteArray signature(const QByteArray& secretKey, const Authorization& auth, const QByteArray& toSign)
 {
-    QByteArray k = Crypto::hmacSha256("AWS4" + secretKey, auth.date.toLatin1());
-    k = Crypto::hmacSha256(k, auth.region.toLatin1());
-    k = Crypto::hmacSha256(k, auth.service.toLatin1());
-    k = Crypto::hmacSha256(k, "aws4_request");
-    return Crypto::hmacSha256(k, toSign).toHex();
+    // The derived key depends only on the secret and the scope: clients sign a day's requests
+    // with the same one, so it is derived once. Few clients talk to a local cloud at a time.
+    thread_local QHash<KeyScope, QByteArray> keys;
+    const KeyScope scope{secretKey, auth.date, auth.region, auth.service};
+    auto it = keys.constFind(scope);
+    if (it == keys.cend()) {
+        QByteArray k = Crypto::hmacSha256("AWS4" + secretKey, auth.date.toLatin1());
+        k = Crypto::hmacSha256(k, auth.region.toLatin1());
+        k = Crypto::hmacSha256(k, auth.service.toLatin1());
+        k = Crypto::hmacSha256(k, "aws4_request");
+        if (keys.size() >= 64)
+            keys.clear();
+        it = keys.insert(scope, k);
+    }
+    return Crypto::hmacSha256(*it, toSign).toHex();
 }
 
 bool verify(const Request& request, const Authorization& auth, const QByteArray& secretKey,
             const QString& region, const QString& service, PathStyle style, const QDateTime& now,
             int maxSkewSeconds, Refusal& refusal)
 {
-    const QDateTime signedAt =
-        QDateTime::fromString(QString::fromLatin1(auth.amzDate), QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    if (!signedAt.isValid() || auth.amzDate.left(8) != auth.date.toLatin1()) {
+    const QDateTime at = signingTime(auth.amzDate);
+    if (!at.isValid() || auth.amzDate.left(8) != auth.date.toLatin1()) {
         refusal = {QStringLiteral("IncompleteSignature"),
                    QStringLiteral("Date in Credential scope does not match YYYYMMDD from "
                                   "ISO-8601 version of date from HTTP")};
         return false;
     }
-    QDateTime at = signedAt;
-    at.setTimeSpec(Qt::UTC);
     if (maxSkewSeconds >= 0 && std::abs(at.secsTo(now)) > maxSkewSeconds) {
         refusal = {QStringLiteral("RequestTimeTooSkewed"),
                    QStringLiteral("The difference between the request time and the current time "

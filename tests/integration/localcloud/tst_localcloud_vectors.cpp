@@ -3,9 +3,11 @@
 #include "SigV4.h"
 #include "Srp.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageAuthenticationCode>
 #include <QUrl>
 #include <QtTest>
 
@@ -216,6 +218,95 @@ private slots:
         QVERIFY(!SigV4::verify(r, auth, secret, str(v, "region"), str(v, "service"), style,
                                vectorTime(auth).addDays(1), 900, refusal));
         QCOMPARE(refusal.code, QStringLiteral("RequestTimeTooSkewed"));
+    }
+
+    // Keys derived for one secret and scope are not used for another: a request of the next day,
+    // or signed with another secret, is checked with its own key, and the vector again after them.
+    void sigV4KeysFollowTheirScope()
+    {
+        const QJsonObject all = load("sigv4-vectors.json");
+        const QJsonObject v = all.value(QStringLiteral("s3HeadBucketPathStyle")).toObject();
+        const QByteArray secret =
+            str(all.value(QStringLiteral("credentials")).toObject(), "secretAccessKey").toLatin1();
+        const QByteArray other = "b2tfU0VDUkVUX0tFWV9GT1JfVEVTVElORy4uLi4uLi4u";
+        const auto hmac = [](const QByteArray& key, const QByteArray& data) {
+            return QMessageAuthenticationCode::hash(data, key, QCryptographicHash::Sha256);
+        };
+        // The vector's request moved to `amzDate` and signed here with `key`.
+        const auto signedAt = [&](const QByteArray& amzDate, const QByteArray& key) {
+            SigV4::Request r = requestOf(v);
+            for (auto& h : r.headers) {
+                if (h.first == "x-amz-date")
+                    h.second = amzDate;
+                if (h.first == "authorization")
+                    h.second.replace(QByteArray("/20260102/"), '/' + amzDate.left(8) + '/');
+            }
+            SigV4::Authorization auth;
+            SigV4::Refusal refusal;
+            if (!SigV4::parse(r, auth, refusal))
+                qFatal("the vector does not parse");
+            QByteArray k = hmac("AWS4" + key, amzDate.left(8));
+            k = hmac(hmac(hmac(k, auth.region.toLatin1()), auth.service.toLatin1()), "aws4_request");
+            const QByteArray mac = hmac(
+                k, SigV4::stringToSign(SigV4::canonicalRequest(r, auth, SigV4::PathStyle::EncodeOnce), auth));
+            for (auto& h : r.headers)
+                if (h.first == "authorization")
+                    h.second.replace(auth.signature, mac.toHex());
+            return r;
+        };
+        const QList<std::pair<QByteArray, QByteArray>> cases{
+            {"20260102T030405Z", secret}, {"20260102T235959Z", secret}, {"20260103T000001Z", secret},
+            {"20260103T000001Z", other},  {"20260102T030405Z", other},  {"20260102T030405Z", secret},
+        };
+        for (const auto& [amzDate, key] : cases) {
+            const SigV4::Request r = signedAt(amzDate, key);
+            SigV4::Authorization auth;
+            SigV4::Refusal refusal;
+            QVERIFY(SigV4::parse(r, auth, refusal));
+            QVERIFY2(SigV4::verify(r, auth, key, str(v, "region"), str(v, "service"),
+                                   SigV4::PathStyle::EncodeOnce, vectorTime(auth), 900, refusal),
+                     qPrintable(amzDate + ": " + refusal.code));
+            // The key of the other secret never passes for this one.
+            QVERIFY(!SigV4::verify(r, auth, key == secret ? other : secret, str(v, "region"),
+                                   str(v, "service"), SigV4::PathStyle::EncodeOnce, vectorTime(auth), 900,
+                                   refusal));
+        }
+        // Unchanged, the vector is the one of the shared file.
+        QCOMPARE(signedAt("20260102T030405Z", secret).headers, requestOf(v).headers);
+    }
+
+    // The signing time has one form, yyyyMMddTHHmmssZ, of a real UTC time on the scope's day.
+    void sigV4SigningTimeForms_data()
+    {
+        QTest::addColumn<QByteArray>("amzDate");
+        QTest::addColumn<QString>("code");
+        const QString incomplete = QStringLiteral("IncompleteSignature");
+        QTest::newRow("another second") << QByteArray("20260102T030406Z") << "SignatureDoesNotMatch";
+        QTest::newRow("no Z") << QByteArray("20260102T030405") << incomplete;
+        QTest::newRow("blank for T") << QByteArray("20260102 030405Z") << incomplete;
+        QTest::newRow("extended form") << QByteArray("2026-01-02T03:04:05Z") << incomplete;
+        QTest::newRow("month 13") << QByteArray("20261302T030405Z") << incomplete;
+        QTest::newRow("hour 24") << QByteArray("20260102T240000Z") << incomplete;
+        QTest::newRow("sign in a digit") << QByteArray("20260102T+30405Z") << incomplete;
+        QTest::newRow("another day") << QByteArray("20260103T030405Z") << incomplete;
+    }
+    void sigV4SigningTimeForms()
+    {
+        QFETCH(QByteArray, amzDate);
+        QFETCH(QString, code);
+        const QJsonObject all = load("sigv4-vectors.json");
+        SigV4::Request r = requestOf(all.value(QStringLiteral("s3HeadBucketPathStyle")).toObject());
+        for (auto& h : r.headers)
+            if (h.first == "x-amz-date")
+                h.second = amzDate;
+        SigV4::Authorization auth;
+        SigV4::Refusal refusal;
+        QVERIFY(SigV4::parse(r, auth, refusal));
+        const QByteArray secret =
+            str(all.value(QStringLiteral("credentials")).toObject(), "secretAccessKey").toLatin1();
+        QVERIFY(!SigV4::verify(r, auth, secret, QStringLiteral("ap-northeast-1"), QStringLiteral("s3"),
+                               SigV4::PathStyle::EncodeOnce, QDateTime(), -1, refusal));
+        QCOMPARE(refusal.code, code);
     }
 
     void sigV4RefusesAlteredRequest_data()
