@@ -16,6 +16,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QtConcurrent>
+#include <algorithm>
 #include <stdexcept>
 
 namespace Velmora::Linux {
@@ -158,9 +159,19 @@ QCoro::Task<> SaveFileService::WriteTextAtomically(QString path, QString text)
         QSaveFile file(target);
         if (!file.open(QIODevice::WriteOnly))
             return file.errorString();
-        const QByteArray bytes = content.toUtf8();
-        if (file.write(bytes) != bytes.size())
-            return file.errorString();
+        // UTF-8 a block at a time, not a second copy of the whole text; a block never ends
+        // between the two halves of a surrogate pair, so the bytes are those of toUtf8().
+        constexpr qsizetype Block = 64 * 1024;
+        const QStringView all(content);
+        for (qsizetype at = 0; at < all.size();) {
+            qsizetype length = std::min(Block, all.size() - at);
+            if (at + length < all.size() && all[at + length - 1].isHighSurrogate())
+                ++length;
+            const QByteArray bytes = all.mid(at, length).toUtf8();
+            if (file.write(bytes) != bytes.size())
+                return file.errorString();
+            at += length;
+        }
         if (!file.commit())
             return file.errorString();
         return {};

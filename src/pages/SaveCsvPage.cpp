@@ -17,8 +17,13 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QStringDecoder>
+#include <QVarLengthArray>
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace Velmora {
 
@@ -46,6 +51,46 @@ QDateTime fileTime(const Text& datetime)
                           datetime.value_or(QString()).toStdString());
     return t;
 }
+
+// The export's text: the header line, then the day files' lines, CR LF between lines. Each day
+// file's UTF-8 goes straight into the one text, which grows by doubling, without a copy of all
+// the bytes beside it. Each piece is decoded on its own, a byte order mark kept, as decoding
+// them joined would: pieces are whole lines, and lines end in ASCII.
+class ExportText {
+public:
+    ExportText()
+        : utf8_(QStringDecoder::Utf8,
+                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom)
+    {
+        append(QByteArrayView(SaveCsvPage::HeaderLine));
+        header_ = text_.size();
+    }
+    void AppendLines(const QByteArray& lines)
+    {
+        if (lines.isEmpty())
+            return;
+        append("\r\n");
+        append(lines);
+    }
+    bool HasLines() const { return text_.size() > header_; }
+    QString Take() { return std::exchange(text_, QString()); }
+
+private:
+    void append(QByteArrayView bytes)
+    {
+        const qsizetype size = text_.size();
+        const qsizetype room = utf8_.requiredSpace(bytes.size());
+        if (text_.capacity() < size + room)
+            text_.reserve(std::max(2 * text_.capacity(), size + room));
+        text_.resize(size + room);
+        QChar* const start = text_.data() + size;
+        text_.truncate(size + (utf8_.appendToBuffer(start, bytes) - start));
+    }
+
+    QStringDecoder utf8_;
+    QString text_;
+    qsizetype header_ = 0;
+};
 
 } // namespace
 
@@ -140,31 +185,47 @@ QString SaveCsvPage::QuotedField(const QString& text)
 
 QByteArray SaveCsvPage::PrefixedLines(const QByteArray& file, const QByteArray& prefix)
 {
-    QByteArray out;
-    const qsizetype n = file.size();
-    out.reserve(n + n / 32 * prefix.size());
-    bool header = true;
-    qsizetype start = 0;
-    const auto take = [&](qsizetype end) {
-        if (!header) {
-            if (!out.isEmpty())
-                out += "\r\n";
-            out += prefix;
-            out.append(file.constData() + start, end - start);
+    const char* const end = file.constData() + file.size();
+    // The first CR or LF from p on, or the end. The next LF is kept while it lies ahead, so a file
+    // of CR breaks alone is not searched to its end for every line.
+    const char* lf = nullptr;
+    const auto lineEnd = [end, &lf](const char* p) {
+        if (!lf || lf < p) {
+            lf = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
+            if (!lf)
+                lf = end;
         }
-        header = false;
+        const auto* cr = static_cast<const char*>(memchr(p, '\r', size_t(lf - p)));
+        return cr ? cr : lf;
     };
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = file[i];
-        if (c != '\r' && c != '\n')
-            continue;
-        take(i);
-        if (c == '\r' && i + 1 < n && file[i + 1] == '\n')
-            ++i;
-        start = i + 1;
+    const auto nextLine = [end](const char* p) { // p at a line break or at the end
+        if (p == end)
+            return p;
+        return *p == '\r' && p + 1 != end && p[1] == '\n' ? p + 2 : p + 1;
+    };
+    // The lines after the header, found once; the result is then filled in one allocation.
+    QVarLengthArray<std::pair<const char*, qsizetype>, 2048> lines;
+    qsizetype bytes = 0;
+    for (const char* p = nextLine(lineEnd(file.constData())); p != end;) {
+        const char* const e = lineEnd(p);
+        lines.append({p, e - p});
+        bytes += e - p;
+        p = nextLine(e);
     }
-    if (start < n)
-        take(n);
+    if (lines.isEmpty())
+        return {};
+    QByteArray out(bytes + lines.size() * (prefix.size() + 2) - 2, Qt::Uninitialized);
+    char* o = out.data();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0) {
+            *o++ = '\r';
+            *o++ = '\n';
+        }
+        memcpy(o, prefix.constData(), size_t(prefix.size()));
+        o += prefix.size();
+        memcpy(o, lines[i].first, size_t(lines[i].second));
+        o += lines[i].second;
+    }
     return out;
 }
 
@@ -212,8 +273,8 @@ QCoro::Task<> SaveCsvPage::SaveCsvFile()
     const QString end = endDatePicker_.Date().startOfDay(Qt::UTC).toString(pattern);
     std::optional<QString> failure;
     try {
-        // The lines as UTF-8, as the day files and the saved file have them.
-        QByteArray collected;
+        // The file's text, the header first; the day files' lines are decoded into it as they come.
+        ExportText text;
         std::optional<QDateTime> first;
         std::optional<QDateTime> last;
         bool found = false;
@@ -238,23 +299,17 @@ QCoro::Task<> SaveCsvPage::SaveCsvFile()
                 last = lastOfSensor;
             for (const CsvData& entry : *reply->urlList) {
                 const QByteArray lines = co_await ReadS3BucketAsync(bucket, entry, name);
-                if (lines.isEmpty())
-                    continue; // a file with its header line only
-                if (!collected.isEmpty())
-                    collected += "\r\n";
-                collected += lines;
+                text.AppendLines(lines); // a file with its header line only adds nothing
             }
         }
-        if (found && !collected.isEmpty()) {
+        if (found && text.HasLines()) {
             // The days of the files found, as the cloud dates them.
             const QString title = FileName(first->date(), last->date());
-            collected.prepend("\r\n").prepend(HeaderLine);
-            const QString text = QString::fromUtf8(collected);
-            collected.clear();
+            const QString whole = text.Take();
             ISaveFileService* service = Kit::DependencyService::Get<ISaveFileService>();
             if (!service)
                 throw ExportError("no save service");
-            co_await service->SaveFileAsync(text, title);
+            co_await service->SaveFileAsync(whole, title);
             StopIndicator();
             co_return;
         }

@@ -168,7 +168,7 @@ private slots:
 
     void twoSensorsWithTwoDayFilesEach()
     {
-        const QString first = QStringLiteral("Living, east");
+        const QString first = QStringLiteral("居間, east");
         const QString second = QStringLiteral("Say \"hi\"");
         QVERIFY(scene.NewAccount({first, second}, 6));
         QPointer<SaveCsvPage> page = Open();
@@ -221,6 +221,9 @@ private slots:
         QTest::newRow("CR LF") << QByteArray("h\r\na\r\nb\r\n") << QByteArray("P,a\r\nP,b");
         QTest::newRow("LF, no final break") << QByteArray("h\na\nb") << QByteArray("P,a\r\nP,b");
         QTest::newRow("CR") << QByteArray("h\ra\r\r\nb") << QByteArray("P,a\r\nP,\r\nP,b");
+        QTest::newRow("CR, then LF further on")
+            << QByteArray("h\ra\rb\nc\r") << QByteArray("P,a\r\nP,b\r\nP,c");
+        QTest::newRow("empty lines kept") << QByteArray("h\n\n\nb\n") << QByteArray("P,\r\nP,\r\nP,b");
         QTest::newRow("header only") << QByteArray("h\r\n") << QByteArray();
         QTest::newRow("empty") << QByteArray() << QByteArray();
         QTest::newRow("UTF-8 kept") << QByteArray("h\n\"寝室\",1") << QByteArray("P,\"寝室\",1");

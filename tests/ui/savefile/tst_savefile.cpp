@@ -105,22 +105,29 @@ private slots:
         QTest::addColumn<QString>("chosen"); // empty: cancelled
         QTest::addColumn<QString>("written");
         QTest::addColumn<bool>("existing");
+        QTest::addColumn<QString>("text");
         QTest::newRow("chosen file") << "week.csv"
-                                     << "week.csv" << false;
+                                     << "week.csv" << false << Csv;
         QTest::newRow("no suffix") << "week"
-                                   << "week.csv" << false;
+                                   << "week.csv" << false << Csv;
         QTest::newRow("upper-case suffix") << "WEEK.CSV"
-                                           << "WEEK.CSV" << false;
+                                           << "WEEK.CSV" << false << Csv;
         QTest::newRow("replaces") << "week.csv"
-                                  << "week.csv" << true;
+                                  << "week.csv" << true << Csv;
         QTest::newRow("cancelled") << ""
-                                   << "" << false;
+                                   << "" << false << Csv;
+        // Large enough to be written in parts: a pair of surrogates falls on every offset, so
+        // one of them straddles wherever a part ends.
+        QTest::newRow("a long text") << "year.csv"
+                                     << "year.csv" << false
+                                     << Csv + QStringLiteral("\r\n寝😀").repeated(150000);
     }
     void writesWhereThePickerPoints()
     {
         QFETCH(QString, chosen);
         QFETCH(QString, written);
         QFETCH(bool, existing);
+        QFETCH(QString, text);
         QDir dir(documents);
         if (existing) {
             QFile old(dir.filePath(written));
@@ -132,7 +139,7 @@ private slots:
             picker.answer = dir.filePath(chosen);
         Linux::SaveFileService service(&picker);
         Outcome outcome;
-        save(&service, Csv, Title, &outcome);
+        save(&service, text, Title, &outcome);
         QTRY_VERIFY(outcome.done);
         QCOMPARE(outcome.error, QString());
         QCOMPARE(picker.requests.size(), 1);
@@ -142,7 +149,7 @@ private slots:
             return;
         }
         QCOMPARE(dir.entryList(QDir::Files), QStringList{written});
-        QCOMPARE(contentOf(dir.filePath(written)), Csv.toUtf8());
+        QVERIFY(contentOf(dir.filePath(written)) == text.toUtf8());
     }
 
     // A write that fails is an error naming the file, and the file there before stays whole.
