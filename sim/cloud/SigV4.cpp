@@ -79,6 +79,17 @@ QDateTime signingTime(const QByteArray& text)
     return QDateTime(date, time, Qt::UTC);
 }
 
+// What a derived signing key belongs to.
+struct KeyScope {
+    QByteArray secretKey;
+    QString date, region, service;
+    bool operator==(const KeyScope&) const = default;
+};
+size_t qHash(const KeyScope& s, size_t seed = 0)
+{
+    return qHashMulti(seed, s.secretKey, s.date, s.region, s.service);
+}
+
 QByteArray canonicalPath(const QByteArray& path, PathStyle style)
 {
     QByteArray p = path.isEmpty() ? QByteArray("/") : path;
@@ -203,9 +214,8 @@ QByteArray signature(const QByteArray& secretKey, const Authorization& auth, con
 {
     // The derived key depends only on the secret and the scope: clients sign a day's requests
     // with the same one, so it is derived once. Few clients talk to a local cloud at a time.
-    thread_local QHash<QByteArray, QByteArray> keys;
-    const QByteArray scope = secretKey + '\n' + auth.date.toLatin1() + '\n' + auth.region.toLatin1() + '\n' +
-                             auth.service.toLatin1();
+    thread_local QHash<KeyScope, QByteArray> keys;
+    const KeyScope scope{secretKey, auth.date, auth.region, auth.service};
     auto it = keys.constFind(scope);
     if (it == keys.cend()) {
         QByteArray k = Crypto::hmacSha256("AWS4" + secretKey, auth.date.toLatin1());
