@@ -4,6 +4,7 @@
 #include "DebugLog.h"
 #include "DependencyService.h"
 #include "ImageSources.h"
+#include "Page.h"
 
 #include <QApplication>
 #include <QFile>
@@ -26,7 +27,7 @@ bool initialized = false;
 QList<ControlKind> controlKinds;
 QStringList launchArguments;
 Shell* shell = nullptr;
-QThread* warmUp = nullptr;
+QList<QThread*> warmUps;
 
 // Loads (without registering: that stays with the engine's loader) the plugin library of an
 // installed Qt Quick module, as named by its qmldir ("plugin NAME" or "optional plugin NAME").
@@ -48,31 +49,36 @@ void PreloadModulePlugin(const QString& module)
     }
 }
 
-// What the first page takes from the system before it can show, read on a thread of its own
-// while this thread makes the window and chooses the first page: the plugin libraries of the
-// modules that the shell, the hosts and the controls import, QtQml's worker scripts included
-// (the engine's loader then only registers their types), the font database (the system's font configuration
-// and list), the fallback fonts of the signs the layouts use beside Latin text (degree Celsius, fullwidth
-// percent), the bold face, and the image format plugins that the first image load lists.
+// What the first page takes from the system before it can show, read on threads of their own
+// while this thread makes the window and chooses the first page. One loads the plugin libraries
+// of the modules that the shell, the hosts and the controls import, QtQml's worker scripts
+// included (the engine's loader then only registers their types), and the image format plugins
+// that the first image load lists; the other reads the font database (the system's font
+// configuration and list), the fallback fonts of the signs the layouts use beside Latin text
+// (degree Celsius, fullwidth percent) and the bold face. Apart, neither waits for the other: the
+// loader needs the plugins first, a page's first text the fonts.
 void StartWarmUp(bool charts)
 {
-    if (warmUp || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (!warmUps.isEmpty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return;
-    warmUp = QThread::create([charts] {
+    warmUps << QThread::create([charts] {
         PreloadModulePlugin(QStringLiteral("QtQml/WorkerScript"));
         PreloadModulePlugin(QStringLiteral("QtQuick/Window"));
         PreloadModulePlugin(QStringLiteral("QtQuick/Layouts"));
         PreloadModulePlugin(QStringLiteral("QtQuick/Templates"));
         if (charts)
             PreloadModulePlugin(QStringLiteral("QtCharts"));
+        QImageReader::supportedImageFormats();
+    });
+    warmUps << QThread::create([] {
         QFontDatabase::families();
         QFont text;
         QFontMetricsF(text).horizontalAdvance(QStringLiteral("0.0 ppm \u2103 \uFF05"));
         text.setBold(true);
         QFontMetricsF(text).horizontalAdvance(QStringLiteral("0.0"));
-        QImageReader::supportedImageFormats();
     });
-    warmUp->start();
+    for (QThread* thread : std::as_const(warmUps))
+        thread->start();
     static const bool waitAtEnd = [] {
         qAddPostRoutine(&Forms::WaitForWarmUp);
         return true;
@@ -153,11 +159,11 @@ void Forms::Init(const QStringList& arguments, const QList<ControlKind>& control
 
 void Forms::WaitForWarmUp()
 {
-    if (!warmUp)
-        return;
-    warmUp->wait();
-    delete warmUp;
-    warmUp = nullptr;
+    for (QThread* thread : std::as_const(warmUps)) {
+        thread->wait();
+        delete thread;
+    }
+    warmUps.clear();
 }
 
 bool Forms::IsInitialized()
@@ -219,6 +225,31 @@ const QUrl& ShellUrl()
     static const QUrl url(QStringLiteral("qrc:/qt/qml/Velmora/Shell.qml"));
     return url;
 }
+const QUrl& HostUrl(const QString& kind)
+{
+    static const QUrl content(QStringLiteral("qrc:/qt/qml/Velmora/ContentHost.qml"));
+    static const QUrl navigation(QStringLiteral("qrc:/qt/qml/Velmora/NavigationHost.qml"));
+    static const QUrl flyout(QStringLiteral("qrc:/qt/qml/Velmora/FlyoutHost.qml"));
+    return kind == QLatin1String("navigation") ? navigation
+           : kind == QLatin1String("flyout")   ? flyout
+                                               : content;
+}
+
+// The QML files the window needs to show this page: its host, the layout of a content page, the
+// current page of a navigation page and the detail of a flyout page (its menu is built when it
+// first opens).
+void AddFilesShowing(const Page* page, QList<QUrl>& files)
+{
+    if (!page)
+        return;
+    files << HostUrl(page->Kind());
+    if (const auto* navigation = qobject_cast<const NavigationPage*>(page))
+        AddFilesShowing(navigation->CurrentPage(), files);
+    else if (const auto* flyout = qobject_cast<const FlyoutPage*>(page))
+        AddFilesShowing(flyout->Detail(), files);
+    else if (!page->Layout().isEmpty())
+        files << page->Layout();
+}
 } // namespace
 
 QQuickWindow* ShellWindow::Window()
@@ -262,21 +293,28 @@ void ShellWindow::begin()
     // engine's loader thread, in this order, while this thread goes on with the start.
     shell_ = std::make_unique<QQmlComponent>(engine_.get(), ShellUrl(), QQmlComponent::Asynchronous);
     connect(shell_.get(), &QQmlComponent::statusChanged, this, &ShellWindow::compiled);
-    compileAhead({QUrl(QStringLiteral("qrc:/qt/qml/Velmora/ContentHost.qml")),
-                  QUrl(QStringLiteral("qrc:/qt/qml/Velmora/NavigationHost.qml")),
-                  QUrl(QStringLiteral("qrc:/qt/qml/Velmora/FlyoutHost.qml"))});
+    compileAhead({HostUrl(QStringLiteral("content")), HostUrl(QStringLiteral("navigation")),
+                  HostUrl(QStringLiteral("flyout"))});
     Shell* kitShell = Forms::CurrentShell();
     if (Application* app = kitShell->App()) {
-        compileAhead(app->StartLayouts());
+        follow(app);
         return;
     }
     // Started before the application is loaded: its layouts follow once it is.
     connect(kitShell, &Shell::AppChanged, this, [this, kitShell] {
         if (Application* app = kitShell->App()) {
             disconnect(kitShell, &Shell::AppChanged, this, nullptr);
-            compileAhead(app->StartLayouts());
+            follow(app);
         }
     });
+}
+
+void ShellWindow::follow(Application* app)
+{
+    compileAhead(app->StartLayouts());
+    // What the window would show decides what it waits for.
+    connect(app, &Application::MainPageChanged, this, &ShellWindow::compiled);
+    connect(app, &Application::ModalStackChanged, this, &ShellWindow::compiled);
 }
 
 void ShellWindow::compileAhead(const QList<QUrl>& urls)
@@ -289,13 +327,19 @@ void ShellWindow::compileAhead(const QList<QUrl>& urls)
 
 void ShellWindow::compiled()
 {
-    // An activated window is made once everything begun has compiled: made earlier, it would
-    // wait here for the loader thread (the first page's layout needs it) instead of letting
-    // this thread go on meanwhile.
+    // An activated window is made once the shell and what it is to show have compiled: made
+    // earlier, it would wait here for the loader thread instead of letting this thread go on
+    // meanwhile. Without a page yet, the shell alone is enough.
     if (window_ || creating_ || !activated_ || shell_->isLoading())
         return;
-    for (const auto& layout : ahead_)
-        if (layout->isLoading())
+    QList<QUrl> shown;
+    if (const Application* app = Forms::CurrentShell()->App()) {
+        AddFilesShowing(app->MainPage(), shown);
+        for (const Page* modal : app->ModalStack())
+            AddFilesShowing(modal, shown);
+    }
+    for (const auto& file : ahead_)
+        if (file->isLoading() && shown.contains(file->url()))
             return;
     try {
         create();

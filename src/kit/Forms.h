@@ -67,7 +67,7 @@ public:
     // Hands the application to the kit: stores, presenter, the shell; then its OnStart.
     static QCoro::Task<> LoadApplication(Application* app);
     static void ResetForTests();
-    // Waits for what Init began to read on a thread of its own (the first page's plugin
+    // Waits for what Init began to read on threads of their own (the first page's plugin
     // libraries, fonts and image formats); the shell window and the end of the application wait
     // for it.
     static void WaitForWarmUp();
@@ -87,8 +87,9 @@ public:
     // layouts on the engine's loader thread (Activate and Window start it too): called as soon
     // as the kit is initialised, the compilation runs beside the application's own start.
     void Preload();
-    // Shows the window: at once when it exists, else as soon as its QML has compiled on the
-    // engine's loader thread, while this thread goes on with the start (the first page's choice).
+    // Shows the window: at once when it exists, else as soon as its QML and that of the pages it
+    // is to show have compiled on the engine's loader thread, while this thread goes on with the
+    // start (the first page's choice).
     void Activate();
     QQmlApplicationEngine* Engine() { return engine_.get(); }
     // What every engine that shows kit pages needs: the import path of the project's QML modules
@@ -103,6 +104,7 @@ signals:
 private:
     void begin();
     void compileAhead(const QList<QUrl>& urls);
+    void follow(Application* app);
     void create();
     void compiled();
     void show();
