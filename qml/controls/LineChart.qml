@@ -38,13 +38,24 @@ ChartView {
     // Each change of the points (a Connections handler cannot name a signal that starts with a
     // capital letter in Qt 6.4: the revision stands in for PointsChanged).
     readonly property int revision: view.element ? view.element.Revision : -1
+    // Fed once when complete (not for each property set while it is made), then on each change.
+    property bool complete: false
     function feed() {
         if (view.element)
             view.element.Feed(line)
         else
             line.clear()
     }
-    onRevisionChanged: view.feed()
-    onElementChanged: view.feed()
-    Component.onCompleted: view.feed()
+    onRevisionChanged: {
+        if (view.complete)
+            view.feed()
+    }
+    onElementChanged: {
+        if (view.complete)
+            view.feed()
+    }
+    Component.onCompleted: {
+        view.complete = true
+        view.feed()
+    }
 }
