@@ -3,7 +3,8 @@
 // file through the save service) against downloading the same 300 day files with the same storage
 // client, one after another, in one run; both from the same local cloud over HTTPS on loopback.
 //   export / downloads   target <= 1.20
-// Every export is checked: no alert, and the file with its header and every line of every file.
+// Every export is checked, after its time is taken: no alert, and the file with its header and
+// every line of every file.
 //   bench_csv [--pairs N]
 #include "Bench.h"
 #include "Harness.h"
@@ -20,6 +21,7 @@
 #include "services/UserDataModel.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -177,9 +179,14 @@ int main(int argc, char** argv)
                  }},
                 {"export",
                  [&] {
+                     // Timed: the export alone, up to its file written; the check of the file
+                     // below is the benchmark's own work.
                      QFile::remove(exported);
                      alerts.ClearHistory();
+                     QElapsedTimer timer;
+                     timer.start();
                      waitDone(page.SaveCsvFile());
+                     const double ms = timer.nsecsElapsed() / 1e6;
                      if (!alerts.History().isEmpty())
                          throw Bench::Failure(QStringLiteral("the export alerted: ") +
                                               alerts.Messages().join(' '));
@@ -191,6 +198,7 @@ int main(int argc, char** argv)
                          throw Bench::Failure(QStringLiteral("the file has %1 lines, not %2")
                                                   .arg(text.count("\r\n") + 1)
                                                   .arg(expectedLines));
+                     return ms;
                  }},
                 Bench::AtMost(1.2), options);
 
