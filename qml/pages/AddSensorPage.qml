@@ -11,10 +11,6 @@ Item {
     id: layout
     required property Pages.AddSensorPage page
 
-    function lines(text: string): string {
-        return text.replace(/\r\n/g, "\n")
-    }
-
     Flickable {
         id: scroll
         objectName: "addSensorScroll"
@@ -52,15 +48,14 @@ Item {
                 source: "Assets/connectpower.jpg"
                 sourceSize.height: 360
             }
-            Text {
+            LinesText {
                 objectName: "cannotCombinedLabel"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.maximumWidth: column.width
-                text: layout.lines(AppResources.STR_SENSOR_CANNOT_COMBINED)
+                lines: AppResources.STR_SENSOR_CANNOT_COMBINED
                 color: Style.color("Black")
                 font.pixelSize: Style.fontSize("Small")
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
             }
             Item {
                 Layout.fillHeight: true

@@ -12,11 +12,6 @@ Item {
     id: layout
     required property SetNewPasswordFromForgotPage page
 
-    // The texts carry Windows line ends; a bare line feed breaks the line here.
-    function lines(text: string): string {
-        return text.replace(/\r\n/g, "\n")
-    }
-
     Flickable {
         id: scroll
         objectName: "resetScroll"
@@ -36,15 +31,14 @@ Item {
             spacing: 0
             visible: layout.page.MainGrid.IsVisible
 
-            Text {
+            LinesText {
                 objectName: "descriptionLabel"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.margins: 20
                 Layout.maximumWidth: grid.width - 40
-                text: layout.lines(AppResources.STR_2FA_CODE_DESCRIPTION)
+                lines: AppResources.STR_2FA_CODE_DESCRIPTION
                 color: Style.color("Text")
                 font.pixelSize: Style.fontSize("Micro")
-                wrapMode: Text.Wrap
             }
             Text {
                 objectName: "mailAddressCaption"

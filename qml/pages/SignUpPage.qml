@@ -11,11 +11,6 @@ Item {
     id: layout
     required property Pages.SignUpPage page
 
-    // The texts carry Windows line ends; a bare line feed breaks the line here.
-    function lines(text: string): string {
-        return text.replace(/\r\n/g, "\n")
-    }
-
     Flickable {
         id: scroll
         objectName: "signUpScroll"
@@ -54,7 +49,7 @@ Item {
                 font.bold: true
                 wrapMode: Text.Wrap
             }
-            Text {
+            LinesText {
                 objectName: "noteLabel"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.maximumWidth: column.width
@@ -62,10 +57,9 @@ Item {
                 rightPadding: 40
                 topPadding: 10
                 bottomPadding: 10
-                text: layout.lines(AppResources.STR_USER_REGISTRATION_NOTE)
+                lines: AppResources.STR_USER_REGISTRATION_NOTE
                 color: Style.color("Black")
                 font.pixelSize: Style.fontSize("Micro")
-                wrapMode: Text.Wrap
             }
             TextInputLayout {
                 objectName: "InputEmail"

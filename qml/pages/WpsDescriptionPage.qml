@@ -12,10 +12,6 @@ Rectangle {
     required property Pages.WpsDescriptionPage page
     color: Style.color("White")
 
-    function lines(text: string): string {
-        return text.replace(/\r\n/g, "\n")
-    }
-
     Flickable {
         id: scroll
         objectName: "wpsDescriptionScroll"
@@ -64,13 +60,12 @@ Rectangle {
                 font.pixelSize: Style.fontSize("Medium")
                 wrapMode: Text.Wrap
             }
-            Text {
+            LinesText {
                 objectName: "howToConnectLabel"
                 Layout.fillWidth: true
-                text: layout.lines(AppResources.STR_HOW_TO_CONNECT_VIA_WIFI)
+                lines: AppResources.STR_HOW_TO_CONNECT_VIA_WIFI
                 color: Style.color("Black")
                 font.pixelSize: Style.fontSize("Small")
-                wrapMode: Text.Wrap
             }
             Text {
                 objectName: "searchConnectedLabel"
@@ -81,13 +76,12 @@ Rectangle {
                 font.pixelSize: Style.fontSize("Medium")
                 wrapMode: Text.Wrap
             }
-            Text {
+            LinesText {
                 objectName: "tapSearchLabel"
                 Layout.fillWidth: true
-                text: layout.lines(AppResources.STR_TAP_SEARCH_SENSOR_BUTTON)
+                lines: AppResources.STR_TAP_SEARCH_SENSOR_BUTTON
                 color: Style.color("Black")
                 font.pixelSize: Style.fontSize("Small")
-                wrapMode: Text.Wrap
             }
             Item {
                 Layout.fillHeight: true

@@ -5,6 +5,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStringList>
+#include <QTextLayout>
 #include <QtTest>
 
 namespace UiTest {
@@ -44,6 +45,41 @@ inline QQuickItem* findText(QQuickItem* root, const QString& objectName, const Q
     return nullptr;
 }
 
+inline QString textOf(QQuickItem* item)
+{
+    return item ? item->property("text").toString() : QString();
+}
+
+// Glyphs that the fonts chosen for the item's text (with fallbacks) do not have: drawn as empty
+// boxes.
+inline int missingGlyphs(QQuickItem* textItem)
+{
+    QTextLayout layout(textOf(textItem), textItem->property("font").value<QFont>());
+    layout.beginLayout();
+    while (layout.createLine().isValid()) {
+    }
+    layout.endLayout();
+    int missing = 0;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        for (quint32 glyph : run.glyphIndexes())
+            if (glyph == 0)
+                ++missing;
+    return missing;
+}
+
+// Every visible text item below `root` whose text is not empty.
+inline QList<QQuickItem*> texts(QQuickItem* root)
+{
+    QList<QQuickItem*> found;
+    if (!root || !root->isVisible())
+        return found;
+    if (root->inherits("QQuickText") && !textOf(root).isEmpty())
+        found << root;
+    for (QQuickItem* child : root->childItems())
+        found << texts(child);
+    return found;
+}
+
 // The first visible item named `objectName`.
 inline QQuickItem* findNamed(QQuickItem* root, const QString& objectName)
 {
@@ -79,6 +115,22 @@ inline void clickItem(QQuickWindow* window, QQuickItem* item)
 {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+// A text of several lines that its layout centres: its box is as wide as its widest line (with
+// its padding), not as all its lines end to end, and the box's middle is its parent's middle.
+inline void verifyCentredLines(QQuickItem* text)
+{
+    QVERIFY(text && text->parentItem());
+    const qreal padding = text->property("leftPadding").toReal() + text->property("rightPadding").toReal();
+    const qreal widest = text->property("contentWidth").toReal();
+    QVERIFY2(qAbs(text->width() - padding - widest) <= 1,
+             qPrintable(QStringLiteral("%1: a box of %2 for lines of %3")
+                            .arg(text->objectName())
+                            .arg(text->width() - padding)
+                            .arg(widest)));
+    QVERIFY2(qAbs(text->x() + text->width() / 2 - text->parentItem()->width() / 2) <= 1,
+             qPrintable(text->objectName() + QStringLiteral(": off centre")));
 }
 
 // Key presses for each character (QTest::keyClicks takes widgets only).

@@ -29,12 +29,8 @@ using namespace Velmora;
 using Resources::AppResources;
 using UiTest::findNamed;
 
+using UiTest::textOf;
 namespace {
-
-QString textOf(QQuickItem* item)
-{
-    return item ? item->property("text").toString() : QString();
-}
 
 QString lines(QString text)
 {
@@ -120,6 +116,9 @@ private slots:
         QTRY_VERIFY(named("CheckCodeButton"));
         QVERIFY(!named("navigationBar"));
         QCOMPARE(textOf(named("descriptionLabel")), lines(AppResources::STR_2FA_CODE_DESCRIPTION()));
+        UiTest::verifyCentredLines(named("descriptionLabel"));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(textOf(named("mailAddressCaption")), AppResources::STR_MAILADDRESS());
         QCOMPARE(textOf(named("MailAddressText")), QStringLiteral("mary@example.com"));
         QCOMPARE(textOf(findNamed(named("PasswordText"), "textInputHint")), AppResources::STR_NEW_PASSWORD());

@@ -153,6 +153,10 @@ private slots:
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
         QQuickWindow window;
         window.resize(1024, 720);
+        // The page's own background, as its host draws it under the layout (the flyout menu's
+        // white rows would not show on the window's white).
+        if (page->BackgroundColor().isValid())
+            window.setColor(page->BackgroundColor());
         std::unique_ptr<QObject> created(component.createWithInitialProperties(
             {{QStringLiteral("page"), QVariant::fromValue<QObject*>(page.get())}}));
         QVERIFY2(created, qPrintable(component.errorString()));

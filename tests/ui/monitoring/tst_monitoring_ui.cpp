@@ -30,41 +30,10 @@ using Resources::AppResources;
 using UiTest::findAllNamed;
 using UiTest::findNamed;
 
+using UiTest::missingGlyphs;
+using UiTest::textOf;
+using UiTest::texts;
 namespace {
-
-QString textOf(QQuickItem* item)
-{
-    return item ? item->property("text").toString() : QString();
-}
-
-// Glyphs the fonts chosen for the item's text (with fallbacks) do not have.
-int missingGlyphs(QQuickItem* textItem)
-{
-    QTextLayout layout(textOf(textItem), textItem->property("font").value<QFont>());
-    layout.beginLayout();
-    while (layout.createLine().isValid()) {
-    }
-    layout.endLayout();
-    int missing = 0;
-    for (const QGlyphRun& run : layout.glyphRuns())
-        for (quint32 glyph : run.glyphIndexes())
-            if (glyph == 0)
-                ++missing;
-    return missing;
-}
-
-// Every visible text item below `root` whose text is not empty.
-QList<QQuickItem*> texts(QQuickItem* root)
-{
-    QList<QQuickItem*> found;
-    if (!root || !root->isVisible())
-        return found;
-    if (root->inherits("QQuickText") && !textOf(root).isEmpty())
-        found << root;
-    for (QQuickItem* child : root->childItems())
-        found << texts(child);
-    return found;
-}
 
 // A page of a loaded application at the root of a detail-coloured navigation page, in a window.
 struct Scene : UiTest::ShellScene {

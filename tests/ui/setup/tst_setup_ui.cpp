@@ -1,14 +1,18 @@
 // The set-up pages rendered in a window (offscreen): the router connection page's two entries on
 // light gray inside their outlines, the MAC address page's entries 1000 wide where the page has
 // the room (its whole width where it has not), and the set-up start page's title centred in the
-// bar. The layouts get their pages without showing them as pages, so that nothing starts (no
-// scan, no Wi-Fi). Screenshots: build/screenshots/setup-*.png.
+// bar; and every set-up page in both languages with each of its texts whole inside the window.
+// The layouts get their pages without showing them as pages, so that nothing starts (no scan, no
+// Wi-Fi). Screenshots: build/screenshots/setup-*.png.
 #include "kit/Alerts.h"
 #include "kit/Application.h"
+#include "kit/CultureInfo.h"
 #include "kit/Forms.h"
 #include "pages/AddSensorPage.h"
 #include "pages/ConnectRouterPage.h"
 #include "pages/MacAddressPage.h"
+#include "pages/WpsDescriptionPage.h"
+#include "pages/WpsInitializeSensor.h"
 #include "texts/AppResources.h"
 #include "ui/ShellScene.h"
 #include "ui/UiTest.h"
@@ -139,6 +143,66 @@ private slots:
             QVERIFY2(entry->mapToScene(QPointF(entry->width(), 0)).x() <= windowWidth, name);
         }
         QVERIFY(scene.Shot(QStringLiteral("mac-address-%1").arg(windowWidth)));
+    }
+
+    void everyPageShowsItsTextsWhole_data()
+    {
+        QTest::addColumn<QLocale>("culture");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("page");
+        const QStringList pages{QStringLiteral("start"),           QStringLiteral("wps-description"),
+                                QStringLiteral("mac-address-wps"), QStringLiteral("mac-address-ap"),
+                                QStringLiteral("router"),          QStringLiteral("wps-initialise")};
+        for (const auto& [culture, language] :
+             {std::pair{QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("en")},
+              std::pair{QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("ja")}})
+            for (const QString& page : pages)
+                QTest::newRow(qPrintable(language + QLatin1Char(' ') + page)) << culture << language << page;
+    }
+    void everyPageShowsItsTextsWhole()
+    {
+        QFETCH(QLocale, culture);
+        QFETCH(QString, language);
+        QFETCH(QString, page);
+        Kit::CultureInfo::SetCurrentUICulture(culture); // before the page sets its texts
+        UiTest::ShellScene app;
+        QTRY_VERIFY(app.loaded);
+        std::unique_ptr<Kit::Page> shown;
+        if (page == QLatin1String("start"))
+            shown = std::make_unique<AddSensorPage>();
+        else if (page == QLatin1String("wps-description"))
+            shown = std::make_unique<WpsDescriptionPage>();
+        else if (page == QLatin1String("mac-address-wps"))
+            shown = std::make_unique<MacAddressPage>(Mode::CONNECT_BY_WPS_MODE);
+        else if (page == QLatin1String("mac-address-ap"))
+            shown = std::make_unique<MacAddressPage>(Mode::CONNECT_BY_AP_MODE);
+        else if (page == QLatin1String("router"))
+            shown = std::make_unique<ConnectRouterPage>(QStringLiteral("001a2b3c4d5e"), QHostAddress(),
+                                                        std::nullopt, QString());
+        else {
+            auto wps = std::make_unique<WpsInitializeSensor>(QStringLiteral("001a2b3c4d5e"),
+                                                             QStringLiteral("Office"));
+            wps->message()->SetText(AppResources::STR_WPS_SEARCH_SENSOR());
+            shown = std::move(wps);
+        }
+        LayoutScene scene;
+        QVERIFY(scene.Load(shown.get(), 1024, 720));
+        QTest::qWait(50); // images and lists settle
+        const QList<QQuickItem*> shownTexts = UiTest::texts(scene.root);
+        QVERIFY(!shownTexts.isEmpty());
+        for (QQuickItem* text : shownTexts) {
+            const QString what = text->objectName() + QStringLiteral(": ") + UiTest::textOf(text);
+            const QRectF box = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+            QVERIFY2(box.left() >= 0 && box.right() <= scene.window.width() + 0.5, qPrintable(what));
+            // Not cut at its own edge: a text that does not wrap or elide is as wide as it needs.
+            const qreal padding =
+                text->property("leftPadding").toReal() + text->property("rightPadding").toReal();
+            QVERIFY2(text->property("contentWidth").toReal() <= text->width() - padding + 1,
+                     qPrintable(what));
+            if (language == QLatin1String("ja"))
+                QVERIFY2(UiTest::missingGlyphs(text) == 0, qPrintable(what));
+        }
+        QVERIFY(scene.Shot(page + QLatin1Char('-') + language));
     }
 
     void theStartPageTitleIsCentredInTheBar()

@@ -25,33 +25,14 @@ using Resources::AppResources;
 using UiTest::findAllNamed;
 using UiTest::findNamed;
 
+using UiTest::missingGlyphs;
+using UiTest::textOf;
 namespace {
 
 QCoro::Task<> loadApp(Kit::Application* app, bool* loaded)
 {
     co_await Kit::Forms::LoadApplication(app);
     *loaded = true;
-}
-
-QString textOf(QQuickItem* item)
-{
-    return item ? item->property("text").toString() : QString();
-}
-
-// Glyphs that the fonts chosen for `text` (with fallbacks) do not have: drawn as empty boxes.
-int missingGlyphs(QQuickItem* textItem)
-{
-    QTextLayout layout(textOf(textItem), textItem->property("font").value<QFont>());
-    layout.beginLayout();
-    while (layout.createLine().isValid()) {
-    }
-    layout.endLayout();
-    int missing = 0;
-    for (const QGlyphRun& run : layout.glyphRuns())
-        for (quint32 glyph : run.glyphIndexes())
-            if (glyph == 0)
-                ++missing;
-    return missing;
 }
 
 // The sign-in page of a loaded application, shown in a window of its own.
@@ -129,6 +110,9 @@ private slots:
         QCOMPARE(textOf(s.named("titleLabel")), AppResources::STR_USER_REGISTRATION_TITLE());
         QCOMPARE(textOf(s.named("noteLabel")), AppResources::STR_USER_REGISTRATION_NOTE().replace(
                                                    QStringLiteral("\r\n"), QStringLiteral("\n")));
+        UiTest::verifyCentredLines(s.named("noteLabel"));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(textOf(s.named("passwordNoteLabel")), AppResources::STR_PASSWORD_NOTE());
         QCOMPARE(textOf(s.named("LoginButton")), AppResources::STR_LOGIN());
         QCOMPARE(textOf(s.named("RegisterButton")), AppResources::STR_USER_REGISTRATION_BUTTON());
