@@ -65,7 +65,7 @@ private:
     static bool ExpiresSoon(const std::optional<CloudKit::JsonWebToken>& token);
 
     QString _id_token;
-    QByteArray idTokenHeader_;
+    QByteArray idTokenHeader_{""}; // before any id token: an empty value, as the empty text gives
     QString _access_token;
     QString _refresh_token;
     std::optional<CloudKit::JsonWebToken> idToken_;
