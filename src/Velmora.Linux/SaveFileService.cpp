@@ -153,26 +153,11 @@ SaveFileRequest SaveFileService::RequestFor(const QString& title)
     return {name, QUrl::fromLocalFile(folder), {QStringLiteral("CSV (*.csv *.CSV)")}, QStringLiteral("csv")};
 }
 
-QCoro::Task<> SaveFileService::WriteTextAtomically(QString path, QString text)
+QCoro::Task<> SaveFileService::WriteTextAtomically(QString path, QByteArray text)
 {
-    auto write = [](QString target, QString content) -> QString {
+    auto write = [](QString target, QByteArray content) -> QString {
         QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly))
-            return file.errorString();
-        // UTF-8 a block at a time, not a second copy of the whole text; a block never ends
-        // between the two halves of a surrogate pair, so the bytes are those of toUtf8().
-        constexpr qsizetype Block = 64 * 1024;
-        const QStringView all(content);
-        for (qsizetype at = 0; at < all.size();) {
-            qsizetype length = std::min(Block, all.size() - at);
-            if (at + length < all.size() && all[at + length - 1].isHighSurrogate())
-                ++length;
-            const QByteArray bytes = all.mid(at, length).toUtf8();
-            if (file.write(bytes) != bytes.size())
-                return file.errorString();
-            at += length;
-        }
-        if (!file.commit())
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
             return file.errorString();
         return {};
     };
@@ -181,7 +166,7 @@ QCoro::Task<> SaveFileService::WriteTextAtomically(QString path, QString text)
         throw std::runtime_error(QStringLiteral("could not write %1: %2").arg(path, error).toStdString());
 }
 
-QCoro::Task<> SaveFileService::SaveFileAsync(QString csv, QString title)
+QCoro::Task<> SaveFileService::SaveFileAsync(QByteArray csv, QString title)
 {
     const SaveFileRequest request = RequestFor(title);
     const std::optional<QString> chosen = co_await picker()->PickSaveFile(request);

@@ -60,12 +60,12 @@ class SaveFileService : public ISaveFileService {
 public:
     SaveFileService();
     explicit SaveFileService(SaveFilePicker* picker); // not owned
-    QCoro::Task<> SaveFileAsync(QString csv, QString title) override;
+    QCoro::Task<> SaveFileAsync(QByteArray csv, QString title) override;
 
     static SaveFileRequest RequestFor(const QString& title);
-    // Writes `text` to `path` (UTF-8) through QSaveFile; fails with std::runtime_error naming the
+    // Writes `text` (UTF-8) to `path` through QSaveFile; fails with std::runtime_error naming the
     // file and the reason. Runs off the UI thread.
-    static QCoro::Task<> WriteTextAtomically(QString path, QString text);
+    static QCoro::Task<> WriteTextAtomically(QString path, QByteArray text);
 
 private:
     SaveFilePicker* picker();

@@ -14,6 +14,7 @@
 #include "services/UserDataModel.h"
 #include "texts/AppResources.h"
 
+#include <QByteArrayView>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -52,43 +53,30 @@ QDateTime fileTime(const Text& datetime)
     return t;
 }
 
-// The export's text: the header line, then the day files' lines, CR LF between lines. Each day
-// file's UTF-8 goes straight into the one text, which grows by doubling, without a copy of all
-// the bytes beside it. Each piece is decoded on its own, a byte order mark kept, as decoding
-// them joined would: pieces are whole lines, and lines end in ASCII.
+// The export's text as UTF-8: the header line, then the day files' lines, CR LF between lines.
+// The day files' UTF-8 goes straight into the one text, which grows by doubling.
 class ExportText {
 public:
-    ExportText()
-        : utf8_(QStringDecoder::Utf8,
-                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom)
-    {
-        append(QByteArrayView(SaveCsvPage::HeaderLine));
-        header_ = text_.size();
-    }
+    ExportText() : text_(SaveCsvPage::HeaderLine), header_(text_.size()) {}
     void AppendLines(const QByteArray& lines)
     {
         if (lines.isEmpty())
             return;
         append("\r\n");
-        append(lines);
+        append(SaveCsvPage::Utf8Text(lines));
     }
     bool HasLines() const { return text_.size() > header_; }
-    QString Take() { return std::exchange(text_, QString()); }
+    QByteArray Take() { return std::exchange(text_, QByteArray()); }
 
 private:
     void append(QByteArrayView bytes)
     {
-        const qsizetype size = text_.size();
-        const qsizetype room = utf8_.requiredSpace(bytes.size());
-        if (text_.capacity() < size + room)
-            text_.reserve(std::max(2 * text_.capacity(), size + room));
-        text_.resize(size + room);
-        QChar* const start = text_.data() + size;
-        text_.truncate(size + (utf8_.appendToBuffer(start, bytes) - start));
+        if (text_.capacity() < text_.size() + bytes.size())
+            text_.reserve(std::max(2 * text_.capacity(), text_.size() + bytes.size()));
+        text_.append(bytes);
     }
 
-    QStringDecoder utf8_;
-    QString text_;
+    QByteArray text_;
     qsizetype header_ = 0;
 };
 
@@ -183,6 +171,16 @@ QString SaveCsvPage::QuotedField(const QString& text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+QByteArray SaveCsvPage::Utf8Text(const QByteArray& bytes)
+{
+    if (QByteArrayView(bytes).isValidUtf8())
+        return bytes;
+    // Each piece on its own, a byte order mark kept: pieces are whole lines.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return QString(utf8(bytes)).toUtf8();
+}
+
 QByteArray SaveCsvPage::PrefixedLines(const QByteArray& file, const QByteArray& prefix)
 {
     const char* const end = file.constData() + file.size();
@@ -273,7 +271,7 @@ QCoro::Task<> SaveCsvPage::SaveCsvFile()
     const QString end = endDatePicker_.Date().startOfDay(Qt::UTC).toString(pattern);
     std::optional<QString> failure;
     try {
-        // The file's text, the header first; the day files' lines are decoded into it as they come.
+        // The file's text, the header first; the day files' lines are added as they come.
         ExportText text;
         std::optional<QDateTime> first;
         std::optional<QDateTime> last;
@@ -305,7 +303,7 @@ QCoro::Task<> SaveCsvPage::SaveCsvFile()
         if (found && text.HasLines()) {
             // The days of the files found, as the cloud dates them.
             const QString title = FileName(first->date(), last->date());
-            const QString whole = text.Take();
+            const QByteArray whole = text.Take();
             ISaveFileService* service = Kit::DependencyService::Get<ISaveFileService>();
             if (!service)
                 throw ExportError("no save service");

@@ -70,6 +70,9 @@ public:
     // The lines of a day file after its first, each after `prefix`, joined by CR LF. CR LF, LF or
     // CR end a line; a final line break adds no line; a file of one line gives nothing.
     static QByteArray PrefixedLines(const QByteArray& file, const QByteArray& prefix);
+    // `bytes` as UTF-8 text: unchanged when they are UTF-8, otherwise every sequence that is not
+    // replaced by U+FFFD, so the export never writes a file that is not UTF-8.
+    static QByteArray Utf8Text(const QByteArray& bytes);
     // "tovrin2w_" + first day + "_" + last day + "_day.csv".
     static QString FileName(const QDate& first, const QDate& last);
     // The temporary file's path in the application's local data folder.

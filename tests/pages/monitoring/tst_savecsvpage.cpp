@@ -237,6 +237,35 @@ private slots:
                  QStringLiteral("\"Say \"\"hi\"\", twice\""));
     }
 
+    // Day files go into the export as they are, unless they are not UTF-8: then each broken
+    // sequence becomes U+FFFD and the rest stays, so the file written is always UTF-8.
+    void dayFileBytesAsUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("ASCII") << QByteArray("P,a,1\r\nP,b,2") << QByteArray("P,a,1\r\nP,b,2");
+        QTest::newRow("Japanese") << QByteArray("P,\"寝室\",1") << QByteArray("P,\"寝室\",1");
+        QTest::newRow("byte order mark kept")
+            << QByteArray("\xEF\xBB\xBFP,1") << QByteArray("\xEF\xBB\xBFP,1");
+        QTest::newRow("a Latin-1 byte") << QByteArray("P,caf\xE9,1") << QByteArray("P,caf\xEF\xBF\xBD,1");
+        // Each byte of a sequence cut off at the end is one U+FFFD.
+        QTest::newRow("cut at the end")
+            << QByteArray("P,\xE5\xAF") << QByteArray("P,\xEF\xBF\xBD\xEF\xBF\xBD");
+        QTest::newRow("an encoded surrogate") << QByteArray("a\xED\xA0\x80"
+                                                            "b")
+                                              << QString::fromUtf8("a\xED\xA0\x80"
+                                                                   "b")
+                                                     .toUtf8();
+    }
+    void dayFileBytesAsUtf8()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, text);
+        const QByteArray result = SaveCsvPage::Utf8Text(bytes);
+        QCOMPARE(result, text);
+        QVERIFY(QByteArrayView(result).isValidUtf8());
+    }
+
     void fileNameFromTheFilesFound()
     {
         // Readings from the day before yesterday on: a week asked, two days found.

@@ -35,11 +35,11 @@ struct Outcome {
     QString error;
 };
 
-// Fire-and-forget: parameters, not captures.
+// Fire-and-forget: parameters, not captures. The text goes to the service as UTF-8.
 QCoro::Task<> save(ISaveFileService* service, QString csv, QString title, Outcome* outcome)
 {
     try {
-        co_await service->SaveFileAsync(csv, title);
+        co_await service->SaveFileAsync(csv.toUtf8(), title);
     } catch (const std::exception& e) {
         outcome->error = QString::fromUtf8(e.what());
     }
@@ -116,8 +116,6 @@ private slots:
                                   << "week.csv" << true << Csv;
         QTest::newRow("cancelled") << ""
                                    << "" << false << Csv;
-        // Large enough to be written in parts: a pair of surrogates falls on every offset, so
-        // one of them straddles wherever a part ends.
         QTest::newRow("a long text") << "year.csv"
                                      << "year.csv" << false
                                      << Csv + QStringLiteral("\r\n寝😀").repeated(150000);
