@@ -169,8 +169,10 @@ int main(int argc, char** argv)
         return run.Finish();
     }
 
+    // Each side writes 300 files with a flush to disk, whose time changes from minute to minute:
+    // 21 pairs (about a minute) steady the median.
     Bench::Options options;
-    options.pairs = 11;
+    options.pairs = 21;
     run.Compare("export / downloads",
                 {"downloads",
                  [&] {

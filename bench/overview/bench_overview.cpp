@@ -283,8 +283,11 @@ int main(int argc, char** argv)
         const Bench::Side overview{
             QStringLiteral("overview"),
             FirstFrame(self, {QStringLiteral("--child"), QStringLiteral("start"), QStringLiteral("0")})};
+        // Single starts scatter by a third: 41 pairs (about 45 s) steady the median.
+        Bench::Options options;
+        options.pairs = 41;
         run.Compare(QStringLiteral("start / chart floor"), floor, overview,
-                    Bench::OptimisedOnly(Bench::AtMost(1.2)));
+                    Bench::OptimisedOnly(Bench::AtMost(1.2)), options);
     }
 
     const int childLimitMs = int(seconds * 1000) + 60000;

@@ -108,7 +108,10 @@ int main(int argc, char** argv)
         bare("/data/" + sensor + "/day?start=" + AWSHelper::EncodeQuery({{"s", startText}}).mid(2) +
              "&end=" + AWSHelper::EncodeQuery({{"e", endText}}).mid(2));
 
+    // A pair takes a few tens of milliseconds and single pairs scatter by a third: 101 pairs keep
+    // the median from moving between runs by more than a few hundredths.
     Bench::Options options;
+    options.pairs = 101;
     options.repeat = 20;
     options.warmupPairs = 2;
     const Bench::Target target = Bench::OptimisedOnly(Bench::AtMost(1.2));
