@@ -39,7 +39,8 @@ struct Outcome {
 QCoro::Task<> save(ISaveFileService* service, QString csv, QString title, Outcome* outcome)
 {
     try {
-        co_await service->SaveFileAsync(csv.toUtf8(), title);
+        const QByteArray utf8 = csv.toUtf8();
+        co_await service->SaveFileAsync(utf8, title);
     } catch (const std::exception& e) {
         outcome->error = QString::fromUtf8(e.what());
     }
