@@ -154,8 +154,9 @@ private slots:
         QQuickWindow window;
         window.resize(1024, 720);
         // The page's own background, as its host draws it under the layout (the flyout menu's
-        // white rows would not show on the window's white).
-        if (page->BackgroundColor().isValid())
+        // white rows would not show on the window's white); unset (transparent), the host's
+        // white page background, as here.
+        if (page->BackgroundColor().alpha() > 0)
             window.setColor(page->BackgroundColor());
         std::unique_ptr<QObject> created(component.createWithInitialProperties(
             {{QStringLiteral("page"), QVariant::fromValue<QObject*>(page.get())}}));
