@@ -227,7 +227,7 @@ bool AppWindow::FieldShows(const QString& layout, const QString& text)
     return false;
 }
 
-bool AppWindow::xdotool(const QStringList& args)
+bool AppWindow::xdotool(const QStringList& args, QByteArray* output)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -238,7 +238,21 @@ bool AppWindow::xdotool(const QStringList& args)
         qWarning("xdotool %s failed", qPrintable(args.join(QLatin1Char(' '))));
         return false;
     }
+    if (output)
+        *output = p.readAllStandardOutput();
     return true;
+}
+
+QRect AppWindow::WindowRect()
+{
+    QByteArray shell; // X=.., Y=.., WIDTH=.., HEIGHT=.., one per line
+    if (!xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), windowId_}, &shell))
+        return {};
+    QMap<QByteArray, int> v;
+    for (const QByteArray& line : shell.split('\n'))
+        if (const qsizetype eq = line.indexOf('='); eq > 0)
+            v.insert(line.left(eq), line.mid(eq + 1).toInt());
+    return QRect(v.value("X"), v.value("Y"), v.value("WIDTH"), v.value("HEIGHT"));
 }
 
 bool AppWindow::Focus()
@@ -299,7 +313,10 @@ bool AppWindow::Screenshot(const QString& folder, const QString& prefix, const Q
         return false;
     }
     QTest::qWait(500); // the newest frame on the screen
-    const QImage shot = Grab();
+    // The window alone, not the empty screen around it.
+    const QRect window = WindowRect();
+    const QImage screen = Grab();
+    const QImage shot = window.isValid() ? screen.copy(window.intersected(screen.rect())) : screen;
     QDir().mkpath(folder);
     const QString path = QStringLiteral("%1/e2e-%2%3-%4.png")
                              .arg(folder, prefix.isEmpty() ? QString() : prefix + QLatin1Char('-'))

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <QTemporaryDir>
@@ -91,7 +92,9 @@ public:
     QImage Grab();
 
 private:
-    bool xdotool(const QStringList& args);
+    bool xdotool(const QStringList& args, QByteArray* output = nullptr);
+    // The window's place on the screen; empty when it cannot be read.
+    QRect WindowRect();
     QString probePath() const { return tmp_.filePath(QStringLiteral("probe")); }
 
     QTemporaryDir tmp_;
