@@ -20,8 +20,10 @@ T.Button {
                             implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              implicitContentHeight + topPadding + bottomPadding)
+    // The style's button is a little flatter than wide; a padding the layout gives holds on
+    // every side, as a layout's padding means.
     padding: 15
-    verticalPadding: padding - 4
+    verticalPadding: padding === 15 ? 11 : padding
     font.pixelSize: Style.fontSize(button.fontSize)
 
     contentItem: Text {

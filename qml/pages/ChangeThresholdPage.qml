@@ -295,6 +295,7 @@ Item {
                     objectName: "addMailButton"
                     Layout.preferredWidth: 200
                     padding: 6
+                    verticalPadding: 2 // level with the entry beside it
                     element: layout.page.addMailButton
                 }
             }

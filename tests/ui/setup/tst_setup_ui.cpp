@@ -202,6 +202,16 @@ private slots:
             if (language == QLatin1String("ja"))
                 QVERIFY2(UiTest::missingGlyphs(text) == 0, qPrintable(what));
         }
+        // The bottom row's buttons stand level and equally high, as a row's children fill its
+        // height; Back's padding holds on every side.
+        if (QQuickItem* back = findNamed(scene.root, QStringLiteral("BackButton"))) {
+            QCOMPARE(back->property("topPadding").toReal(), back->property("leftPadding").toReal());
+            for (QQuickItem* sibling : back->parentItem()->childItems())
+                if (sibling != back && sibling->isVisible() && sibling->property("element").isValid()) {
+                    QCOMPARE(sibling->y(), back->y());
+                    QCOMPARE(sibling->height(), back->height());
+                }
+        }
         QVERIFY(scene.Shot(page + QLatin1Char('-') + language));
     }
 
