@@ -65,7 +65,14 @@ Item {
         TextField {
             id: field
             objectName: "textInputField"
-            anchors { left: parent.left; right: toggle.left; verticalCenter: parent.verticalCenter; leftMargin: 8 }
+            // The input view's own margin, left and right, inside the outline.
+            anchors {
+                left: parent.left
+                right: toggle.left
+                verticalCenter: parent.verticalCenter
+                leftMargin: 8 + (root.inputView ? root.inputView.Margin[0] : 0)
+                rightMargin: root.inputView ? root.inputView.Margin[2] : 0
+            }
             background: null
             font.pixelSize: Style.fontSize(root.inputFontSize)
             color: Style.color("Text")

@@ -53,6 +53,7 @@ AccountSettingPage::AccountSettingPage(QObject* parent) : Kit::ContentPage(paren
         entry->SetIsPassword(true);
         entry->SetKeyboard(Kit::Keyboard::Plain);
     }
+    CurrentPasswordEntry_.SetMargin(20, 0, 20, 0); // the first field's text only
     CurrentPasswordEntry_.SetPlaceholder(AppResources::STR_CURRENT_PASSWORD());
     NewPasswordEntry_.SetPlaceholder(AppResources::STR_NEW_PASSWORD());
     NewPasswordConfirmEntry_.SetPlaceholder(AppResources::STR_NEW_PASSWORD_CONFIRMATION());

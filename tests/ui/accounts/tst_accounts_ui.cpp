@@ -158,6 +158,14 @@ private slots:
         QCOMPARE(textOf(findNamed(named("NewPasswordConfirmEntry"), "textInputHint")),
                  AppResources::STR_PASSWORD_REENTER());
         QVERIFY(!findNamed(named("NewPasswordConfirmEntry"), "textInputHelper"));
+        // The current password's text stands 20 further in than the new ones', in the same box.
+        const auto fieldX = [this](const char* layout) {
+            return findNamed(named(QString::fromLatin1(layout)), QStringLiteral("textInputField"))
+                ->mapToScene({0, 0})
+                .x();
+        };
+        QCOMPARE(fieldX("CurrentPasswordEntry"), fieldX("NewPasswordEntry") + 20);
+        QCOMPARE(fieldX("NewPasswordConfirmEntry"), fieldX("NewPasswordEntry"));
         QCOMPARE(textOf(named("SaveUserButton")), AppResources::STR_SAVE());
         QCOMPARE(textOf(named("LogoutButton")), AppResources::STR_LOGOUT());
         QCOMPARE(textOf(named("DeleteUserButton")), AppResources::STR_DELETE_ACCOUNT());
