@@ -1,5 +1,6 @@
 #include "OpenSourceLicense.h"
 #include "App.h"
+#include "PageHelpers.h"
 
 #include "kit/Config.h"
 #include "kit/Essentials.h"
@@ -41,12 +42,9 @@ QList<OpenSourceLicense::LicenseGroup> OpenSourceLicense::Groups()
 
 OpenSourceLicense::OpenSourceLicense(QObject* parent) : Kit::ContentPage(parent)
 {
-    PageTitle_.SetText(AppResources::STR_APP_LICENSES());
-    PageTitle_.SetIsBold(true);
-    PageTitle_.SetFontSize(QStringLiteral("Medium"));
-    PageTitle_.SetHorizontalTextAlignment(QStringLiteral("Center"));
-    PageTitle_.SetMargin(-60, 0, 0, 0);
-    SetTitleView(&PageTitle_);
+    // White in both themes, as every bar title: the bar is dark navy in both, so a black title
+    // would not be read.
+    ShowBarTitle(this, PageTitle_, AppResources::STR_APP_LICENSES(), QMarginsF(-60, 0, 0, 0));
     HeadingLabel_.SetText(QString::fromLatin1(Heading));
     HeadingLabel_.SetIsBold(true);
     HeadingLabel_.SetFontSize(QStringLiteral("Large"));
@@ -55,7 +53,6 @@ OpenSourceLicense::OpenSourceLicense(QObject* parent) : Kit::ContentPage(parent)
     LicenseList_.SetFontSize(QStringLiteral("Small"));
     LicenseList_.SetHorizontalOptions(QStringLiteral("Start"));
     using Kit::AppThemeBinding;
-    AppThemeBinding::Bind(&PageTitle_, &Kit::Label::SetTextColor, QColor(Qt::black), QColor(Qt::white));
     AppThemeBinding::Bind(&HeadingLabel_, &Kit::Label::SetTextColor, QColor(Qt::black), QColor(Qt::white));
     AppThemeBinding::Bind(&LicenseList_, &Kit::Label::SetTextColor, QColor(Qt::black), QColor(Qt::white));
     AppThemeBinding::Bind(static_cast<Kit::Page*>(this), &Kit::Page::SetBackgroundColor, QColor(Qt::white),

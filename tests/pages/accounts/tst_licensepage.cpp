@@ -170,14 +170,15 @@ private slots:
         QCOMPARE(lines.Lines().filter(QStringLiteral("OpenSourceLicense/openFailed=")).size(), 1);
     }
 
-    // Black on white in the light theme, white on black in the dark one, following a switch.
+    // Black on white in the light theme, white on black in the dark one, following a switch; the
+    // bar title white on the dark bar in both.
     void bothThemes()
     {
         OpenSourceLicense page;
         for (const bool dark : {false, true, false}) {
             app.SetUserAppTheme(dark ? Kit::AppTheme::Dark : Kit::AppTheme::Light);
             const QColor text = dark ? QColor(Qt::white) : QColor(Qt::black);
-            QCOMPARE(page.PageTitle()->TextColor(), text);
+            QCOMPARE(page.PageTitle()->TextColor(), QColor(Qt::white));
             QCOMPARE(page.HeadingLabel()->TextColor(), text);
             QCOMPARE(page.LicenseList()->TextColor(), text);
             QCOMPARE(page.BackgroundColor(), dark ? QColor(Qt::black) : QColor(Qt::white));

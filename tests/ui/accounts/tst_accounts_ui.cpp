@@ -273,7 +273,8 @@ private slots:
 
         const QColor text = dark ? QColor(Qt::white) : QColor(Qt::black);
         QCOMPARE(named("HeadingLabel")->property("color").value<QColor>(), text);
-        QCOMPARE(named("navigationTitle")->property("color").value<QColor>(), text);
+        // The bar is dark in both themes: its title is white in both.
+        QCOMPARE(named("navigationTitle")->property("color").value<QColor>(), QColor(Qt::white));
         QCOMPARE(lastLibrary->property("color").value<QColor>(), text);
         const QImage shot = Shot(QStringLiteral("licences-") + UiTest::languageAndTheme(language, dark));
         QCOMPARE(shot.pixelColor(3, window->height() - 3), dark ? QColor(Qt::black) : QColor(Qt::white));
