@@ -3,8 +3,8 @@
 
 #include "kit/DebugLog.h"
 #include "kit/DependencyService.h"
+#include "kit/Files.h"
 
-#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QDir>
 #include <QFileInfo>
@@ -13,9 +13,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
-#include <QSaveFile>
 #include <QStandardPaths>
-#include <QtConcurrent>
 #include <algorithm>
 #include <stdexcept>
 
@@ -155,13 +153,7 @@ SaveFileRequest SaveFileService::RequestFor(const QString& title)
 
 QCoro::Task<> SaveFileService::WriteTextAtomically(QString path, QByteArray text)
 {
-    auto write = [](QString target, QByteArray content) -> QString {
-        QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-            return file.errorString();
-        return {};
-    };
-    const QString error = co_await QtConcurrent::run(write, path, text);
+    const QString error = co_await Kit::WriteFileAtomicallyAsync(path, std::move(text));
     if (!error.isEmpty())
         throw std::runtime_error(QStringLiteral("could not write %1: %2").arg(path, error).toStdString());
 }

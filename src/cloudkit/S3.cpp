@@ -5,8 +5,8 @@
 #include "SigV4.h"
 #include "kit/Config.h"
 #include "kit/DebugLog.h"
+#include "kit/Files.h"
 
-#include <QSaveFile>
 #include <QXmlStreamReader>
 
 namespace Velmora::CloudKit {
@@ -105,11 +105,12 @@ QCoro::Task<> download(StatePtr s, QString bucket, QString key, QString path)
         Kit::DebugLog(QStringLiteral("DownloadToFilePath/errorCode=") + error.ErrorCode());
         throw error;
     }
-    // The reply is whole here (a cut transfer failed in the client); QSaveFile then puts the
-    // file in place only at commit.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(reply.Body) != reply.Body.size() || !file.commit())
-        throw CloudError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    // The reply is whole here (a cut transfer failed in the client); the file is put in place
+    // only when all of it is written.
+    const QByteArray body = reply.Body;
+    const QString error = co_await Kit::WriteFileAtomicallyAsync(path, body);
+    if (!error.isEmpty())
+        throw CloudError(QStringLiteral("cannot write %1: %2").arg(path, error));
 }
 
 } // namespace

@@ -22,6 +22,8 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -79,6 +81,40 @@ private:
     QByteArray text_;
     qsizetype header_ = 0;
 };
+
+// Fetches the day files a few at a time, so that one file's round trips and disk flush overlap
+// the next ones', and appends their lines in the list's order. A failure starts no further file;
+// the ones under way are awaited (they write their own temporary files), then it is thrown.
+QCoro::Task<> appendDayFiles(ExportText& text, QString bucket, QList<CsvData> files, QString name)
+{
+    std::deque<QCoro::Task<QByteArray>> running;
+    qsizetype next = 0;
+    const auto startNext = [&] {
+        const int slot = int(next % SaveCsvPage::DownloadsAtOnce); // free: its file has been taken
+        running.push_back(SaveCsvPage::ReadS3BucketAsync(bucket, files.at(next), name, slot));
+        ++next;
+    };
+    while (next < files.size() && running.size() < size_t(SaveCsvPage::DownloadsAtOnce))
+        startNext();
+    std::exception_ptr failure;
+    while (!running.empty()) {
+        QCoro::Task<QByteArray> task = std::move(running.front());
+        running.pop_front();
+        try {
+            const QByteArray lines = co_await std::move(task);
+            if (failure)
+                continue;
+            text.AppendLines(lines); // a file with its header line only adds nothing
+            if (next < files.size())
+                startNext();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
 } // namespace
 
@@ -234,19 +270,23 @@ QString SaveCsvPage::FileName(const QDate& first, const QDate& last)
            QStringLiteral("_day.csv");
 }
 
-QString SaveCsvPage::TemporaryFilePath()
+QString SaveCsvPage::TemporaryFilePath(int slot)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     QDir().mkpath(folder);
-    return QDir(folder).filePath(QString::fromLatin1(TemporaryFileName));
+    QString name = QString::fromLatin1(TemporaryFileName);
+    if (slot > 0)
+        name.insert(name.lastIndexOf(QLatin1Char('.')), QLatin1Char('-') + QString::number(slot));
+    return QDir(folder).filePath(name);
 }
 
-QCoro::Task<QByteArray> SaveCsvPage::ReadS3BucketAsync(QString bucketName, CsvData csvData, QString sensorId)
+QCoro::Task<QByteArray> SaveCsvPage::ReadS3BucketAsync(QString bucketName, CsvData csvData, QString sensorId,
+                                                       int slot)
 {
     if (!m_client)
         throw ExportError("no storage client");
     const std::shared_ptr<CloudKit::AmazonS3Client> client = m_client;
-    const QString path = TemporaryFilePath();
+    const QString path = TemporaryFilePath(slot);
     const bool exists = co_await CloudKit::AmazonS3Util::DoesS3BucketExistV2Async(*client, bucketName);
     if (!exists)
         throw ExportError("the bucket " + bucketName.toStdString() + " does not exist");
@@ -295,10 +335,7 @@ QCoro::Task<> SaveCsvPage::SaveCsvFile()
                 first = firstOfSensor;
             if (!last || *last < lastOfSensor)
                 last = lastOfSensor;
-            for (const CsvData& entry : *reply->urlList) {
-                const QByteArray lines = co_await ReadS3BucketAsync(bucket, entry, name);
-                text.AppendLines(lines); // a file with its header line only adds nothing
-            }
+            co_await appendDayFiles(text, bucket, *reply->urlList, name);
         }
         if (found && text.HasLines()) {
             // The days of the files found, as the cloud dates them.

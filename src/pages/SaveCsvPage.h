@@ -56,12 +56,16 @@ public:
     void resizeFont();
     QCoro::Task<> OnSaveCsvDayDataButtonClicked();
     QCoro::Task<> SaveCsvFile();
-    // Downloads one day file (through the one temporary file) and gives its lines after the
+    // Downloads one day file (through the temporary file of `slot`) and gives its lines after the
     // file's own header line, each with the quoted sensor name and a comma in front, joined by
     // CR LF, as UTF-8. The bucket is checked before each download. Fails when the bucket is
     // missing, its check fails or the download fails.
     static QCoro::Task<QByteArray> ReadS3BucketAsync(QString bucketName,
-                                                     ViewModel::DataClass::CsvData csvData, QString sensorId);
+                                                     ViewModel::DataClass::CsvData csvData, QString sensorId,
+                                                     int slot = 0);
+    // The day files of one sensor are fetched this many at a time; their lines still go into the
+    // text in the list's order.
+    static constexpr int DownloadsAtOnce = 4;
     void startIndicator();
     void StopIndicator();
 
@@ -75,8 +79,9 @@ public:
     static QByteArray Utf8Text(const QByteArray& bytes);
     // "tovrin2w_" + first day + "_" + last day + "_day.csv".
     static QString FileName(const QDate& first, const QDate& last);
-    // The temporary file's path in the application's local data folder.
-    static QString TemporaryFilePath();
+    // The temporary file's path in the application's local data folder: slot 0 is
+    // TemporaryFileName, slot n "tempFile-n.csv".
+    static QString TemporaryFilePath(int slot = 0);
 
 private:
     static std::shared_ptr<CloudKit::AmazonS3Client> m_client;

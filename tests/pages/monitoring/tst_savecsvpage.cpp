@@ -28,7 +28,8 @@ public:
     QCoro::Task<std::optional<QString>> PickSaveFile(Linux::SaveFileRequest request) override
     {
         asked.append(request);
-        co_return answer;
+        const std::optional<QString> given = answer; // co_return moves from what it is given
+        co_return given;
     }
 };
 
@@ -178,11 +179,15 @@ private slots:
         QCOMPARE(picker.asked.size(), 1);
         QCOMPARE(picker.asked[0].suggestedName, SaveCsvPage::FileName(today.addDays(-3), today.addDays(-2)));
         QCOMPARE(picker.asked[0].nameFilters, QStringList{"CSV (*.csv *.CSV)"});
-        // The bucket is asked about before each of the four downloads.
+        // The bucket is asked about before each of the four downloads (they run side by side).
         QStringList storage;
         for (const Recorded& r : scene.f.Requests("storage"))
             storage << r.method();
-        QCOMPARE(storage.join(' '), QStringLiteral("HEAD GET HEAD GET HEAD GET HEAD GET"));
+        QCOMPARE(storage.count("HEAD"), 4);
+        QCOMPARE(storage.count("GET"), 4);
+        for (qsizetype i = 0; i < storage.size(); ++i)
+            QVERIFY2(storage.mid(0, i + 1).count("HEAD") >= storage.mid(0, i + 1).count("GET"),
+                     qPrintable(storage.join(' ')));
 
         const QList<CS::SensorSettingsPtr> sensors = CS::UserDataModel::Instance().Sensors().values();
         const QStringList lines = ExpectedLines({-3, -2});
@@ -212,6 +217,50 @@ private slots:
         QCOMPARE(read.value("rows").toInt(), 1 + dataLines);
         QCOMPARE(read.value("widths").toArray(), QJsonArray{5});
         QCOMPARE(read.value("names").toArray(), (QJsonArray{*sensors[0]->name, *sensors[1]->name}));
+    }
+
+    // More day files than go at once, the first and the fifth slowed so that later ones arrive
+    // first: the lines still come in day order. Then one of them fails while others are under
+    // way: no file, the overlay gone, and the next export is whole again.
+    void manyDayFilesKeepTheirOrder()
+    {
+        QVERIFY(scene.NewAccount({"Desk"}, 9));
+        QPointer<SaveCsvPage> page = Open();
+        const QString sensor = CS::UserDataModel::Instance().Sensors().keys().first();
+        const QString bucket = scene.f.cloud.appConfig().value("BUCKET_NAME").toString();
+        const auto dayPath = [&](int d) {
+            return '/' + bucket + '/' + sensor + '/' + today.addDays(d).toString(Qt::ISODate) + " day.csv";
+        };
+        const QList<int> days{-7, -6, -5, -4, -3, -2, -1};
+        QVERIFY(days.size() > SaveCsvPage::DownloadsAtOnce);
+        const QStringList expected =
+            QStringList{QString::fromLatin1(SaveCsvPage::HeaderLine)} + ExpectedLines(days);
+        for (int d : {-7, -3})
+            QVERIFY(scene.Fault({{"service", "storage"},
+                                 {"method", "GET"},
+                                 {"path", dayPath(d)},
+                                 {"kind", "delay"},
+                                 {"delayMs", 400}}));
+        QVERIFY(Export(page, -7, -1, today));
+        QVERIFY2(scene.alerts.History().isEmpty(), qPrintable(scene.Messages().join('|')));
+        QCOMPARE(QString::fromUtf8(ReadFile(Saved())), expected.join("\r\n"));
+
+        scene.ClearFaults();
+        QFile::remove(Saved());
+        picker.asked.clear();
+        QVERIFY(scene.Fault(
+            {{"service", "storage"}, {"method", "GET"}, {"path", dayPath(-5)}, {"kind", "html502"}}));
+        QVERIFY(Export(page, -7, -1, today));
+        QCOMPARE(scene.Messages(), QStringList{AppResources::INVALID_NETWORK()});
+        QVERIFY(picker.asked.isEmpty());
+        QVERIFY(!QFile::exists(Saved()));
+        QVERIFY(!page->busyScreen()->IsVisible() && !page->busyIndicator()->IsVisible());
+
+        scene.ClearFaults();
+        scene.alerts.ClearHistory();
+        QVERIFY(Export(page, -7, -1, today));
+        QVERIFY2(scene.alerts.History().isEmpty(), qPrintable(scene.Messages().join('|')));
+        QCOMPARE(QString::fromUtf8(ReadFile(Saved())), expected.join("\r\n"));
     }
 
     void dayFileLines_data()
