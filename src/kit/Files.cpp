@@ -14,7 +14,8 @@ QCoro::Task<QString> WriteFileAtomicallyAsync(QString path, QByteArray content)
             return file.errorString();
         return {};
     };
-    const QString error = co_await QtConcurrent::run(write, std::move(path), std::move(content));
+    QFuture<QString> written = QtConcurrent::run(write, std::move(path), std::move(content));
+    const QString error = co_await written;
     co_return error;
 }
 

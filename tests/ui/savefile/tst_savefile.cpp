@@ -26,7 +26,8 @@ public:
     QCoro::Task<std::optional<QString>> PickSaveFile(Linux::SaveFileRequest request) override
     {
         requests << request;
-        co_return answer;
+        const std::optional<QString> given = answer; // co_return moves from what it is given
+        co_return given;
     }
 };
 

@@ -33,7 +33,8 @@ public:
     QCoro::Task<QString> GetSSID() override
     {
         ++getSsidCalls;
-        co_return ssid;
+        const QString given = ssid; // co_return moves from what it is given
+        co_return given;
     }
     QCoro::Task<bool> ChangeWifiRouterAsync(QString, QString) override { co_return false; }
     QCoro::Task<> removeNetworkInfo() override { co_return; }
