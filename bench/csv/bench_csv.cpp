@@ -2,6 +2,7 @@
 // export: the day-file lists, the storage checks and downloads, joining the lines, writing the
 // file through the save service) against downloading the same 300 day files with the same storage
 // client, one after another, in one run; both from the same local cloud over HTTPS on loopback.
+// The export fetches a sensor's files four at a time, so the ratio may come out below 1.
 //   export / downloads   target <= 1.20
 // Every export is checked, after its time is taken: no alert, and the file with its header and
 // every line of every file.

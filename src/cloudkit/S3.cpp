@@ -107,8 +107,7 @@ QCoro::Task<> download(StatePtr s, QString bucket, QString key, QString path)
     }
     // The reply is whole here (a cut transfer failed in the client); the file is put in place
     // only when all of it is written.
-    const QByteArray body = reply.Body;
-    const QString error = co_await Kit::WriteFileAtomicallyAsync(path, body);
+    const QString error = co_await Kit::WriteFileAtomicallyAsync(path, reply.Body);
     if (!error.isEmpty())
         throw CloudError(QStringLiteral("cannot write %1: %2").arg(path, error));
 }
