@@ -2,7 +2,11 @@
 #include "DebugLog.h"
 #include "FormattedText.h"
 
+#include <QChart>
+#include <QCoreApplication>
 #include <QDateTimeAxis>
+#include <QGraphicsScene>
+#include <QGraphicsWidget>
 #include <QValueAxis>
 #include <QXYSeries>
 #include <algorithm>
@@ -278,6 +282,30 @@ void ListView::TapRow(int index)
 
 // ---- Chart -------------------------------------------------------------------------------
 
+namespace {
+// Qt Charts lays out and draws a chart view's scene on posted events, a frame or two after its
+// series changed: the window would show the old line (or none) first, then draw once or twice
+// more. Delivering those events now lets the next frame show the finished chart. Events posted
+// while they are delivered wait for the next round, hence the few rounds.
+void SettleChartView(QXYSeries* series)
+{
+    QChart* chart = series->chart();
+    QGraphicsScene* scene = chart ? chart->scene() : nullptr;
+    if (!scene)
+        return;
+    QObject* view = scene->parent(); // the chart view, which draws the scene into its image
+    for (int round = 0; round < 3; ++round) {
+        for (QGraphicsItem* item : scene->items())
+            if (item->isWidget())
+                QCoreApplication::sendPostedEvents(static_cast<QGraphicsWidget*>(item),
+                                                   QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(scene, QEvent::MetaCall);
+        if (view)
+            QCoreApplication::sendPostedEvents(view, QEvent::MetaCall);
+    }
+}
+} // namespace
+
 void Chart::SetPoints(const QList<ChartPoint>& points)
 {
     QList<QPointF> next;
@@ -306,6 +334,7 @@ void Chart::Feed(QObject* target) const
     if (points_.isEmpty()) {
         for (QAbstractAxis* axis : series->attachedAxes())
             axis->setVisible(false);
+        SettleChartView(series);
         return;
     }
     qreal minX = points_.first().x(), maxX = points_.last().x();
@@ -332,6 +361,7 @@ void Chart::Feed(QObject* target) const
             value->setRange(minY, maxY);
         }
     }
+    SettleChartView(series);
 }
 
 VELMORA_SETTER(BusyIndicator, IsBusy, bool, busy_)

@@ -404,7 +404,8 @@ public:
     qreal LineWidth() const { return lineWidth_; }
     void SetLineWidth(qreal w);
     // The layout's series (a Qt Charts XY series) takes the points in one step, and its axes the
-    // range of the points, hidden. Anything that is not such a series is ignored.
+    // range of the points, hidden; its chart view is laid out and drawn at once, so that the next
+    // frame shows the new line. Anything that is not such a series is ignored.
     Q_INVOKABLE void Feed(QObject* series) const;
 
 signals:

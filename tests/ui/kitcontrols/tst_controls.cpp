@@ -302,12 +302,16 @@ private slots:
         QVERIFY2(darkPixels(shot, chart) > 100, "the line is drawn");
         QCOMPARE(pixelAt(shot, chart, 3, chart->height() - 3), QColor(Qt::white)); // no axis there
 
-        scene.page->co2Chart()->SetPoints(KitSamplePage::HourOfReadings(End, 500).mid(0, 20));
-        QTRY_COMPARE(series->count(), 20);
+        // A change shows in the very next frame: no event is handled between the change and
+        // the shot.
         scene.page->co2Chart()->Clear();
-        QTRY_COMPARE(series->count(), 0);
-        QTest::qWait(100);
+        QCOMPARE(series->count(), 0);
         QCOMPARE(darkPixels(scene.window->grabWindow(), chart), 0);
+        scene.page->co2Chart()->SetPoints(KitSamplePage::HourOfReadings(End, 500).mid(0, 20));
+        QCOMPARE(series->count(), 20);
+        QVERIFY2(darkPixels(scene.window->grabWindow(), chart) > 50, "the new line is drawn at once");
+        QTest::qWait(100);
+        QVERIFY(darkPixels(scene.window->grabWindow(), chart) > 50);
     }
 
     // Texts by key follow the user-interface language at once, with real Japanese glyphs.
