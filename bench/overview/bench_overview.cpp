@@ -174,7 +174,7 @@ int Child(int argc, char** argv, const QByteArray& mode, double figure)
     product.window.Activate();
     if (mode == "idle") {
         product.WhenOverviewShown([&qt, figure](SensorDataPage*) {
-            // The first frames and the charts' second frame are drawn; then the page waits.
+            // The first frames are drawn; then the page waits.
             QTimer::singleShot(1000, &qt, [&qt, figure] { PrintCpuShare(qt, figure); });
         });
     } else if (mode == "busy") {

@@ -1,7 +1,8 @@
 #pragma once
 // How a start-up child tells when its page is on screen: the time of the last frame of the
-// start-up burst, the first one after which the window stays still for SettleMs (a chart draws
-// its series one frame after its first, so the first frame alone may show an empty plot). It then
+// start-up burst, the first one after which the window stays still for SettleMs (a plain Qt
+// Charts view draws its series a frame or two after its first, so the first frame alone may show
+// an empty plot). It then
 // prints "frame <CLOCK_MONOTONIC nanoseconds of that frame>" and quits; the harness measures from
 // the child's start to that instant.
 #include <QCoreApplication>

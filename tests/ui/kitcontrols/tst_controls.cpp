@@ -225,7 +225,7 @@ private slots:
         scene.page->Fill(cells, End.addSecs(60));
         QTRY_COMPARE(findAllNamed(list, "cell").size(), shown.size());
         QCOMPARE(texts(findAllNamed(list, "cellName")).first(), QStringLiteral("Room 1"));
-        // The new rows' charts take their readings, then draw them a frame later.
+        // The new rows' charts take their readings.
         for (QQuickItem* cell : findAllNamed(list, "cell"))
             if (!child(cell, "cellOffline"))
                 QTRY_COMPARE(seriesOf(child(cell, "cellChart"))->count(), 60);

@@ -279,7 +279,7 @@ private slots:
             QCOMPARE(bar->property("policy").toInt(), 2); // ScrollBar.AlwaysOn
 
             // The picture: the cells' backgrounds, a chart with its line, Japanese titles drawn.
-            QTest::qWait(200); // the charts draw their series one frame after their first
+            QTest::qWait(200); // whatever is still to come (images, the scroll bar) has come
             const QImage shot = window->grabWindow();
             QVERIFY(shot.save(QStringLiteral(SCREENSHOT_DIR "/overview-%1-%2.png").arg(layout, language)));
 
