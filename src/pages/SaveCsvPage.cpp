@@ -56,7 +56,7 @@ QDateTime fileTime(const Text& datetime)
 }
 
 // The export's text as UTF-8: the header line, then the day files' lines, CR LF between lines.
-// The day files' UTF-8 goes straight into the one text, which grows by doubling.
+// The day files' UTF-8 goes straight into the one text (QByteArray grows it geometrically).
 class ExportText {
 public:
     ExportText() : text_(SaveCsvPage::HeaderLine), header_(text_.size()) {}
@@ -64,20 +64,13 @@ public:
     {
         if (lines.isEmpty())
             return;
-        append("\r\n");
-        append(SaveCsvPage::Utf8Text(lines));
+        text_.append("\r\n");
+        text_.append(SaveCsvPage::Utf8Text(lines));
     }
     bool HasLines() const { return text_.size() > header_; }
     QByteArray Take() { return std::exchange(text_, QByteArray()); }
 
 private:
-    void append(QByteArrayView bytes)
-    {
-        if (text_.capacity() < text_.size() + bytes.size())
-            text_.reserve(std::max(2 * text_.capacity(), text_.size() + bytes.size()));
-        text_.append(bytes);
-    }
-
     QByteArray text_;
     qsizetype header_ = 0;
 };
