@@ -6,6 +6,10 @@
 //   hour / bare    GetSensorDataDay of the last 60 minutes, 60 readings      (target <= 1.20)
 //   send / bare    the same request up to its reply text, without the conversion (target <= 1.20)
 //   hour conversion, thread pool / caller's thread   the conversion alone (no target)
+//   bare + pool hop / bare   the bare GET, then an empty job through the thread pool and back (no target)
+//   bare + pool conversion / bare   the bare GET, then its reply converted on the thread pool: the
+//                  least any pipeline that converts there can cost (no target)
+//   hour / bare + pool conversion   the pipeline against that floor: its cost beyond it (no target)
 // Targets are judged in optimised builds only.
 //   bench_rest [--pairs N]
 #include "Bench.h"
@@ -125,18 +129,18 @@ int main(int argc, char** argv)
                  }},
                 target, options);
 
-    run.Compare("hour / bare", {"bare", [&] { wait(bareGet(&nam, hourRequest)); }},
-                {"pipeline",
-                 [&] {
-                     const auto reply = wait(AWSHelper::API::GetSensorDataDay(sensor, startText, endText));
-                     if (!reply || !reply->IsSuccess() || !reply->data || reply->data->size() < 50)
-                         throw Bench::Failure(QStringLiteral("GetSensorDataDay gave no hour of readings"));
-                 }},
-                target, options);
+    const Bench::Side bareHour{"bare", [&] { wait(bareGet(&nam, hourRequest)); }};
+    const Bench::Side pipelineHour{
+        "pipeline", [&] {
+            const auto reply = wait(AWSHelper::API::GetSensorDataDay(sensor, startText, endText));
+            if (!reply || !reply->IsSuccess() || !reply->data || reply->data->size() < 50)
+                throw Bench::Failure(QStringLiteral("GetSensorDataDay gave no hour of readings"));
+        }};
+    run.Compare("hour / bare", bareHour, pipelineHour, target, options);
 
     // Where the time goes: the pipeline up to the reply text (token check, encoding, the shared
     // client, reading the text), and the conversion of the hour's reply on its own.
-    run.Compare("send / bare", {"bare", [&] { wait(bareGet(&nam, hourRequest)); }},
+    run.Compare("send / bare", bareHour,
                 {"send",
                  [&] {
                      const CS::QueryParams query{{QStringLiteral("start"), startText},
@@ -153,6 +157,26 @@ int main(int argc, char** argv)
                 {"caller", [&] { ViewModel::Json::Read<DayReply>(hourText); }},
                 {"pool", [&] { wait(ViewModel::JsonDeserializeAsync<DayReply>(hourText)); }},
                 Bench::NoTarget(), options);
+
+    // The floor under "hour / bare": what the thread pool alone adds to a request. A pool thread
+    // that has idled through a request's round trip wakes far slower than one called back to back,
+    // and the records it builds are then read and freed on another core.
+    run.Compare("bare + pool hop / bare", bareHour,
+                {"bare + hop",
+                 [&] {
+                     wait(bareGet(&nam, hourRequest));
+                     wait(ViewModel::Json::Detail::OnThreadPool<int>([] { return 0; }));
+                 }},
+                Bench::NoTarget(), options);
+    const Bench::Side floorHour{"bare + conversion", [&] {
+                                    const QString text = QString::fromUtf8(wait(bareGet(&nam, hourRequest)));
+                                    const auto reply = wait(ViewModel::JsonDeserializeAsync<DayReply>(text));
+                                    if (!reply || !reply->data || reply->data->size() < 50)
+                                        throw Bench::Failure(
+                                            QStringLiteral("the hour's reply gave no readings"));
+                                }};
+    run.Compare("bare + pool conversion / bare", bareHour, floorHour, Bench::NoTarget(), options);
+    run.Compare("hour / bare + pool conversion", floorHour, pipelineHour, Bench::NoTarget(), options);
 
     AWSHelper::ResetForTests();
     return run.Finish();
