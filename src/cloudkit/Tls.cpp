@@ -27,18 +27,20 @@ std::optional<Cached>& cached()
 QSslConfiguration build(const QString& caFile)
 {
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    QList<QSslCertificate> cas = QSslConfiguration::systemCaCertificates();
-    if (!caFile.isEmpty()) {
-        QFile f(caFile);
-        if (!f.open(QIODevice::ReadOnly))
-            throw CloudError(QStringLiteral("TLS_CA_FILE cannot be read: ") + caFile);
-        const QList<QSslCertificate> extra = QSslCertificate::fromData(f.readAll(), QSsl::Pem);
-        if (extra.isEmpty())
-            throw CloudError(QStringLiteral("TLS_CA_FILE holds no PEM certificate: ") + caFile);
-        cas += extra;
-    }
-    ssl.setCaCertificates(cas);
     ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    // Without an extra CA the system roots stay where they are: the TLS library looks up the
+    // issuer it needs. Any CA list set here turns that off, and reading the whole system list
+    // into one takes a quarter of a second (at the first request, on the UI thread) and makes
+    // every new connection load all of it again.
+    if (caFile.isEmpty())
+        return ssl;
+    QFile f(caFile);
+    if (!f.open(QIODevice::ReadOnly))
+        throw CloudError(QStringLiteral("TLS_CA_FILE cannot be read: ") + caFile);
+    const QList<QSslCertificate> extra = QSslCertificate::fromData(f.readAll(), QSsl::Pem);
+    if (extra.isEmpty())
+        throw CloudError(QStringLiteral("TLS_CA_FILE holds no PEM certificate: ") + caFile);
+    ssl.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
     return ssl;
 }
 

@@ -10,6 +10,7 @@
 #include "cloudkit/S3.h"
 #include "cloudkit/Sns.h"
 #include "cloudkit/Srp.h"
+#include "cloudkit/Tls.h"
 #include "kit/Config.h"
 #include "kit/Timing.h"
 
@@ -614,6 +615,10 @@ private slots:
         // connection would skip the handshake.)
         HttpClient::Shared().Manager().clearConnectionCache();
         Kit::Config::Override({{"TLS_CA_FILE", QString()}});
+        // The shipped set-up leaves the system roots to be looked up on demand (a CA list set in
+        // it would be the whole system store, parsed at the first request).
+        QVERIFY(Tls::Configuration().caCertificates().isEmpty());
+        QCOMPARE(Tls::Configuration().peerVerifyMode(), QSslSocket::VerifyPeer);
         o = run(anonymous()->ResendConfirmationCodeAsync(q)).outcome;
         Kit::Config::Override(cloud_.appConfig());
         HttpClient::Shared().Manager().clearConnectionCache();
